@@ -1,0 +1,42 @@
+#include "ConsolePause.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+
+void PauseConsole()
+{
+    std::fflush(stdout);
+    std::system("PAUSE");
+}
+
+#else
+
+#include <termios.h>
+#include <unistd.h>
+
+void PauseConsole()
+{
+    std::fflush(stdout);
+    termios saved;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0)
+        return;
+    std::fputs("Press any key to continue . . . ", stdout);
+    std::fflush(stdout);
+
+    // One key, without waiting for Enter and without echoing it.
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key;
+    const ssize_t ignored = read(STDIN_FILENO, &key, 1);
+    (void)ignored;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+#endif

@@ -1,0 +1,179 @@
+#include "CPCX.h"
+
+#include "FilePosition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The PCX header is 128 bytes; words are little-endian.
+constexpr size_t kHeaderSize = 128;
+constexpr unsigned char kManufacturer = 10;  // ZSoft
+constexpr unsigned char kRunLengthEncoding = 1;
+// The 256-colour palette is a marker byte followed by 768 colour bytes at the file's end.
+constexpr int64_t kPaletteDistanceFromEnd = 769;
+constexpr unsigned char kPaletteMarker = 12;
+// A code byte with both top bits set is a run: its low six bits count the
+// repeats of the byte that follows.
+constexpr unsigned char kRunFlags = 0xC0;
+constexpr unsigned char kRunLengthMask = 0x3F;
+
+struct PcxHeader {
+    unsigned char bytes[kHeaderSize];
+
+    unsigned Byte(size_t offset) const { return bytes[offset]; }
+    unsigned Word(size_t offset) const { return bytes[offset] | (bytes[offset + 1] << 8); }
+
+    unsigned Manufacturer() const { return Byte(0); }
+    unsigned Encoding() const { return Byte(2); }
+    unsigned BitsPerPixel() const { return Byte(3); }
+    unsigned Xmin() const { return Word(4); }
+    unsigned Ymin() const { return Word(6); }
+    unsigned Xmax() const { return Word(8); }
+    unsigned Ymax() const { return Word(10); }
+    unsigned Planes() const { return Byte(65); }
+    unsigned BytesPerLine() const { return Word(66); }
+};
+
+bool StartsLikePcx(const PcxHeader& header)
+{
+    return header.Manufacturer() == kManufacturer && header.Encoding() == kRunLengthEncoding;
+}
+
+bool ReadHeader(FILE* file, PcxHeader& header)
+{
+    return std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize;
+}
+
+bool HasVgaPaletteMarker(FILE* file, int64_t fileSize)
+{
+    if (fileSize < kPaletteDistanceFromEnd)
+        return false;
+    const int64_t afterHeader = TellFile(file);
+    unsigned char marker = 0;
+    const bool read = SeekFile(file, fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
+                      std::fread(&marker, 1, 1, file) == 1;
+    return SeekFile(file, afterHeader, SEEK_SET) && read && marker == kPaletteMarker;
+}
+
+// Hands out the file's bytes one at a time from a fixed buffer.
+class ByteSource {
+public:
+    explicit ByteSource(FILE* file) : m_file(file), m_buffer(64 * 1024) {}
+
+    // False once the file is exhausted; `byte` is then left as it was.
+    bool Next(unsigned char& byte)
+    {
+        if (m_position == m_filled && !Refill())
+            return false;
+        byte = m_buffer[m_position++];
+        return true;
+    }
+
+private:
+    bool Refill()
+    {
+        m_filled = m_exhausted ? 0 : std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+        m_position = 0;
+        m_exhausted = m_filled == 0;
+        return !m_exhausted;
+    }
+
+    FILE* m_file;
+    std::vector<unsigned char> m_buffer;
+    size_t m_position = 0;
+    size_t m_filled = 0;
+    bool m_exhausted = false;
+};
+
+}  // namespace
+
+bool IsPcxFile(FILE* file)
+{
+    PcxHeader header;
+    return SeekFile(file, 0, SEEK_SET) && ReadHeader(file, header) && StartsLikePcx(header);
+}
+
+bool CPCX::LoadFromStream(FILE* file)
+{
+    m_file = file;
+    const int64_t fileSize = FileSizeFromStart(file);
+    PcxHeader header;
+    if (fileSize < 0 || !ReadHeader(file, header) || !StartsLikePcx(header)) {
+        std::puts("ERROR: This seems to be not a valid PCX file");
+        return false;
+    }
+    if (header.BitsPerPixel() != 8) {
+        std::puts("ERROR: Unsupported bits per pixel in PCX file");
+        return false;
+    }
+    if (header.Planes() != 1) {
+        std::puts("ERROR: Unsupported planes in PCX file, we support only one plane");
+        return false;
+    }
+    if (!HasVgaPaletteMarker(file, fileSize)) {
+        std::puts("ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
+        return false;
+    }
+
+    // A height of 0 is a valid, empty image; a line shorter than the width
+    // would leave pixels that no byte of the file describes.
+    const int32_t width = static_cast<int32_t>(header.Xmax()) - static_cast<int32_t>(header.Xmin()) + 1;
+    const int32_t height = static_cast<int32_t>(header.Ymax()) - static_cast<int32_t>(header.Ymin()) + 1;
+    const uint32_t lineLength = header.Planes() * header.BytesPerLine();
+    if (width < 1 || height < 0 || lineLength < static_cast<uint32_t>(width)) {
+        std::puts("ERROR: Unsupported image size in PCX file");
+        return false;
+    }
+    m_width = static_cast<uint32_t>(width);
+    m_height = static_cast<uint32_t>(height);
+
+    std::puts("PCX Header: ");
+    std::printf("Width: %d Height: %d BitsPerPixel: %d, Planes %d\n\n", width, height,
+                static_cast<int>(header.BitsPerPixel()), static_cast<int>(header.Planes()));
+
+    AllocateLineTable();
+    DecodeLines(lineLength);
+    return true;
+}
+
+// Run-length decoding, line after line from the top. A run never spills into
+// the next line: what is left of it at a line's end is dropped. Past the end
+// of the file every code reads as a literal 0, and a run byte that is the
+// file's last byte repeats the value of the code before it.
+void CPCX::DecodeLines(uint32_t lineLength)
+{
+    ByteSource source(m_file);
+    unsigned char value = 0;
+    bool exhausted = false;
+    for (uint32_t y = 0; y < m_height; ++y) {
+        unsigned char* line = new unsigned char[lineLength];
+        m_lines[y] = line;
+        uint32_t x = 0;
+        while (x < lineLength) {
+            unsigned char code = 0;
+            if (exhausted || !source.Next(code)) {
+                exhausted = true;
+                std::memset(line + x, 0, lineLength - x);
+                break;
+            }
+            uint32_t runLength = 1;
+            if ((code & kRunFlags) == kRunFlags) {
+                runLength = code & kRunLengthMask;
+                source.Next(value);
+            } else {
+                value = code;
+            }
+            const uint32_t stored = std::min(runLength, lineLength - x);
+            std::memset(line + x, value, stored);
+            x += stored;
+        }
+    }
+}
+
+bool CPCX::LoadFromFile(const char* path) { return IIMG::LoadFromFile(path); }
+void CPCX::Release() { IIMG::Release(); }
+unsigned char CPCX::GetPixel(unsigned x, unsigned y) { return IIMG::GetPixel(x, y); }
+unsigned char* CPCX::GetLine(unsigned y) { return IIMG::GetLine(y); }

@@ -1,0 +1,23 @@
+// Reader for 256-colour PCX files: 8 bits per pixel, one plane, run-length
+// encoded, with the VGA palette at the end of the file.
+#pragma once
+
+#include "IIMG.h"
+
+// True when the file holds a 128-byte header that starts like a
+// run-length encoded PCX file (manufacturer 10, encoding 1).
+bool IsPcxFile(FILE* file);
+
+class CPCX : public IIMG {
+public:
+    CPCX() = default;
+
+    bool LoadFromStream(FILE* file) override;
+    bool LoadFromFile(const char* path) override;
+    void Release() override;
+    unsigned char GetPixel(unsigned x, unsigned y) override;
+    unsigned char* GetLine(unsigned y) override;
+
+private:
+    void DecodeLines(uint32_t lineLength);
+};

@@ -1,0 +1,35 @@
+#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
+#define _FILE_OFFSET_BITS 64  // a 64-bit off_t for fseeko/ftello on 32-bit systems
+#endif
+
+#include "FilePosition.h"
+
+#include <sys/types.h>
+
+bool SeekFile(FILE* file, int64_t offset, int origin)
+{
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+int64_t TellFile(FILE* file)
+{
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+int64_t FileSizeFromStart(FILE* file)
+{
+    if (!SeekFile(file, 0, SEEK_END))
+        return -1;
+    const int64_t size = TellFile(file);
+    if (!SeekFile(file, 0, SEEK_SET))
+        return -1;
+    return size;
+}

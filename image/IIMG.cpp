@@ -1,0 +1,51 @@
+#include "IIMG.h"
+
+#include <cerrno>
+#include <cstring>
+
+IIMG::IIMG() : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr) {}
+
+IIMG::~IIMG() = default;
+
+// The readers share these definitions: each one's override calls them.
+
+bool IIMG::LoadFromFile(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
+        return false;
+    }
+    return LoadFromStream(file);
+}
+
+void IIMG::Release()
+{
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (m_lines != nullptr) {
+        for (uint32_t y = 0; y < m_height; ++y)
+            delete[] m_lines[y];
+        delete[] m_lines;
+        m_lines = nullptr;
+    }
+}
+
+unsigned char IIMG::GetPixel(unsigned x, unsigned y)
+{
+    const unsigned char* line = GetLine(y);
+    return (line != nullptr && x < m_width) ? line[x] : 0;
+}
+
+unsigned char* IIMG::GetLine(unsigned y)
+{
+    return (m_lines != nullptr && y < m_height) ? m_lines[y] : nullptr;
+}
+
+void IIMG::AllocateLineTable()
+{
+    // Value-initialised, so that Release is safe even if filling the lines stops early.
+    m_lines = new unsigned char*[m_height]();
+}

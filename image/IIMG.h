@@ -1,0 +1,37 @@
+// The indexed-image interface: an 8-bit palette-indexed raster, read from a
+// file by one of the format readers and handed out line by line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class IIMG {
+public:
+    // Releases nothing: the owner calls Release() before destroying the object.
+    virtual ~IIMG();
+
+    // Takes ownership of `file` (kept open until Release) and reads the image
+    // from the start of the file. Prints its own progress and "ERROR: " lines.
+    virtual bool LoadFromStream(FILE* file) = 0;
+    // Opens `path` for binary reading, then does what LoadFromStream does.
+    virtual bool LoadFromFile(const char* path) = 0;
+    // Closes the file if still open and frees every line and the line table.
+    virtual void Release() = 0;
+    // Palette index at (x, y); 0 for x at or beyond the width. y must be below m_height.
+    virtual unsigned char GetPixel(unsigned x, unsigned y) = 0;
+    // Line y, valid until Release; null when nothing is loaded or y is out of range.
+    virtual unsigned char* GetLine(unsigned y) = 0;
+
+    uint32_t m_width;
+    uint32_t m_height;
+    unsigned char** m_lines;  // m_height separately allocated lines, top line first
+    FILE* m_file;
+
+protected:
+    IIMG();
+    IIMG(const IIMG&) = delete;
+    IIMG& operator=(const IIMG&) = delete;
+
+    // Allocates the table of m_height (still empty) line pointers.
+    void AllocateLineTable();
+};

@@ -1,0 +1,136 @@
+#include "app/GrfidList.h"
+
+#include "ScreenshotFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = GrfidList::Outcome;
+
+// A list line of `width` pixels: the test key, then all-zero slots until painted.
+struct ListLine {
+    explicit ListLine(uint32_t width) : pixels(width, TestKey()[0])
+    { std::copy(key.begin(), key.end(), pixels.begin()); }
+
+    // Paints the sampled digits of one slot, first sample first.
+    void PaintDigits(uint32_t slotStart, std::array<unsigned, 8> digits)
+    {
+        for (unsigned i = 0; i < 8; ++i)
+            pixels[slotStart + 2 * i] = key[digits[i]];
+    }
+
+    GrfidList Decode() const { return DecodeGrfidList(pixels.data(), static_cast<uint32_t>(pixels.size())); }
+
+    DigitKey key = TestKey();
+    Bytes pixels;
+};
+
+struct ByteOrderCase {
+    std::array<unsigned, 8> digits;
+    const char* printed;
+};
+
+TEST(GrfidList, SamplesPairUpIntoBytesMostSignificantFirst)
+{
+    const ByteOrderCase cases[] = {
+        {{4, 3, 2, 1, 8, 7, 6, 5}, "34127856,"},
+        {{1, 0, 2, 0, 3, 0, 4, 0}, "1020304,"},
+        {{15, 15, 15, 15, 15, 15, 15, 15}, "FFFFFFFF,"},
+        {{0, 1, 0, 0, 0, 0, 0, 0}, "10000000,"},
+        {{0, 0, 0, 0, 0, 0, 0, 1}, "10,"},
+    };
+    for (const ByteOrderCase& c : cases) {
+        ListLine line(100);
+        line.PaintDigits(16, c.digits);
+        const std::string text = FormatGrfidList(line.Decode());
+        EXPECT_NE(text.find("\n" + std::string(c.printed) + "\n\n"), std::string::npos) << text;
+    }
+}
+
+TEST(GrfidList, ReadsOnlySlotsThatEndBeforeTheLastPixel)
+{
+    const struct {
+        uint32_t width;
+        size_t slotsRead;
+    } cases[] = {{100, 5}, {112, 5}, {113, 6}, {640, 38}};
+    for (const auto& c : cases) {
+        ListLine line(c.width);
+        for (uint32_t slot = 16; slot + 16 <= c.width; slot += 16)
+            line.PaintDigits(slot, {1, 2, 3, 4, 5, 6, 7, 8});
+        const GrfidList list = line.Decode();
+        EXPECT_EQ(list.outcome, Outcome::Complete);
+        EXPECT_EQ(list.grfids.size(), c.slotsRead) << "width " << c.width;
+    }
+}
+
+TEST(GrfidList, AnAllZeroSlotEndsTheList)
+{
+    Screenshot picture(640, 22);
+    picture.PaintList(TestKey(), {0x4D470101, 0x12345678});
+    picture.PaintGrfid(TestKey(), 64, 0xABCDEF01);  // after the terminator: never read
+    const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
+    EXPECT_EQ(list.outcome, Outcome::Complete);
+    EXPECT_EQ(list.grfids, (std::vector<uint32_t>{0x4D470101, 0x12345678}));
+    EXPECT_EQ(list.key, TestKey());
+}
+
+TEST(GrfidList, SevenGrfidsBreakTheLineBeforeTheSeventh)
+{
+    Screenshot picture(640, 22);
+    picture.PaintList(TestKey(), {1, 0x20, 0x300, 0x4000, 0x50000, 0x600000, 0xFEDCBA98});
+    EXPECT_EQ(FormatGrfidList(DecodeGrfidList(picture.Line(kListLineIndex), picture.width)),
+              "-------- Palette indexes: --------\n"
+              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
+              "----------- GRFID(s): ------------\n"
+              "\n"
+              "1,20,300,4000,50000,600000,\n"
+              "FEDCBA98,\n"
+              "\n");
+}
+
+TEST(GrfidList, AnEmptyListPrintsOnlyItsHeadingAndEnd)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {});
+    EXPECT_EQ(FormatGrfidList(DecodeGrfidList(picture.Line(kListLineIndex), picture.width)),
+              "-------- Palette indexes: --------\n"
+              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
+              "----------- GRFID(s): ------------\n"
+              "\n"
+              "\n");
+}
+
+TEST(GrfidList, ARepeatedKeyColourIsNoList)
+{
+    ListLine line(100);
+    line.pixels[15] = line.pixels[3];
+    line.PaintDigits(16, {1, 2, 3, 4, 5, 6, 7, 8});
+    const GrfidList list = line.Decode();
+    EXPECT_EQ(list.outcome, Outcome::RepeatedColour);
+    EXPECT_TRUE(list.grfids.empty());
+    EXPECT_EQ(FormatGrfidList(list),
+              "-------- Palette indexes: --------\n"
+              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 64 \n"
+              "Seems to be not a valid grfidlist in screenshot\n"
+              "\n");
+}
+
+TEST(GrfidList, AColourOutsideTheKeyStopsTheList)
+{
+    Screenshot picture(640, 22);
+    picture.PaintList(TestKey(), {0x11223344, 0x55667788, 0x99AABBCC});
+    picture.Line(kListLineIndex)[48 + 14] = 33;  // the last sample of the third slot
+    const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
+    EXPECT_EQ(list.outcome, Outcome::UnknownColour);
+    EXPECT_EQ(FormatGrfidList(list),
+              "-------- Palette indexes: --------\n"
+              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
+              "----------- GRFID(s): ------------\n"
+              "\n"
+              "11223344,55667788,\n"
+              "Seems to be not a valid grfidlist in screenshot\n"
+              "\n");
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "image/CPCX.h"
+
+#include "ScreenshotFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+Bytes PcxWithBody(uint16_t bytesPerLine, uint16_t height, const Bytes& body)
+{
+    PcxHeaderFields fields;
+    fields.xmax = static_cast<uint16_t>(bytesPerLine - 1);
+    fields.ymax = static_cast<uint16_t>(height - 1);
+    fields.bytesPerLine = bytesPerLine;
+    return Concatenate({PcxHeader(fields), body});
+}
+
+Bytes Repeated(size_t count, unsigned char value) { return Bytes(count, value); }
+
+Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
+
+// Loads `file` into a fresh reader, capturing what it prints.
+struct LoadResult {
+    bool loaded;
+    std::string output;
+    Bytes pixels;  // every line, one after the other
+    uint32_t width;
+    uint32_t height;
+};
+
+LoadResult Load(const Bytes& file)
+{
+    CPCX reader;
+    CaptureStdout();
+    const bool loaded = reader.LoadFromStream(OpenAsFile(file));
+    LoadResult result{loaded, GetCapturedStdout(), {}, reader.m_width, reader.m_height};
+    for (uint32_t y = 0; y < reader.m_height; ++y) {
+        const unsigned char* line = reader.GetLine(y);
+        result.pixels.insert(result.pixels.end(), line, line + reader.m_width);
+    }
+    reader.Release();
+    return result;
+}
+
+struct RunLengthCase {
+    const char* name;
+    uint16_t bytesPerLine;
+    uint16_t height;
+    Bytes body;  // everything after the header
+    Bytes expectedPixels;
+};
+
+void PrintTo(const RunLengthCase& c, std::ostream* out) { *out << c.name; }
+
+class PcxRunLengthTest : public testing::TestWithParam<RunLengthCase> {};
+
+TEST_P(PcxRunLengthTest, DecodesLines)
+{
+    const RunLengthCase& c = GetParam();
+    const LoadResult result = Load(PcxWithBody(c.bytesPerLine, c.height, c.body));
+    ASSERT_TRUE(result.loaded) << result.output;
+    EXPECT_EQ(result.pixels, c.expectedPixels);
+}
+
+// A palette whose colour bytes decode as pixels of index 1, and whose last
+// byte is a run code with nothing after it.
+const Bytes kPaletteEndingInRunCode = Concatenate({{12}, Repeated(767, 1), {0xC5}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, PcxRunLengthTest,
+    testing::Values(
+        RunLengthCase{"RunOfFive", 5, 1, Concatenate({{0xC5, 0x07}, PcxVgaPalette()}), Repeated(5, 7)},
+        RunLengthCase{"Literal", 1, 1, Concatenate({{0x3F}, PcxVgaPalette()}), {63}},
+        RunLengthCase{"HighValueAsRunOfOne", 1, 1, Concatenate({{0xC1, 0xC8}, PcxVgaPalette()}), {200}},
+        RunLengthCase{"ZeroRunStoresNothing", 2, 1, Concatenate({{0xC0, 0x09, 0x04, 0xC0, 0x01, 0x05}, PcxVgaPalette()}),
+                      {4, 5}},
+        RunLengthCase{"RunIsCutAtLineEnd", 3, 2, Concatenate({{0xC5, 0x07, 0x03, 0xC2, 0x04}, PcxVgaPalette()}),
+                      {7, 7, 7, 3, 4, 4}},
+        // The marker, then the first colour (0, 255, 0): 255 is a run code of 63 zeros.
+        RunLengthCase{"ShortDataReadsOnIntoThePalette", 3, 1, PcxVgaPalette(), {12, 0, 0}},
+        // 1 marker + 767 colour bytes + 5 repeats of the last value, then zeros.
+        RunLengthCase{"PastTheEndCodesAreZero", 800, 2, kPaletteEndingInRunCode,
+                      Concatenate({{12}, Repeated(767 + 5, 1), Repeated(1600 - 773, 0)})}),
+    [](const testing::TestParamInfo<RunLengthCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    Bytes file;
+    const char* expectedOutput;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class PcxRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PcxRefusalTest, PrintsOneErrorAndAllocatesNothing)
+{
+    const RefusalCase& c = GetParam();
+    CPCX reader;
+    FILE* file = OpenAsFile(c.file);
+    CaptureStdout();
+    EXPECT_FALSE(reader.LoadFromStream(file));
+    EXPECT_EQ(GetCapturedStdout(), c.expectedOutput);
+    EXPECT_EQ(reader.m_file, file);  // kept for Release to close
+    EXPECT_EQ(reader.m_width, 0u);
+    EXPECT_EQ(reader.m_height, 0u);
+    EXPECT_EQ(reader.m_lines, nullptr);
+    reader.Release();
+    EXPECT_EQ(reader.m_file, nullptr);
+}
+
+PcxHeaderFields Fields(uint16_t xmax, uint16_t ymax, uint16_t bytesPerLine)
+{
+    PcxHeaderFields fields;
+    fields.xmax = xmax;
+    fields.ymax = ymax;
+    fields.bytesPerLine = bytesPerLine;
+    return fields;
+}
+
+Bytes FileWith(PcxHeaderFields fields) { return Concatenate({PcxHeader(fields), PcxVgaPalette()}); }
+
+template <typename Change>
+Bytes FileWith(Change change)
+{
+    PcxHeaderFields fields = Fields(99, 29, 100);
+    change(fields);
+    return FileWith(fields);
+}
+
+constexpr const char* kNotPcx = "ERROR: This seems to be not a valid PCX file\n";
+constexpr const char* kBitsPerPixel = "ERROR: Unsupported bits per pixel in PCX file\n";
+constexpr const char* kPlanes = "ERROR: Unsupported planes in PCX file, we support only one plane\n";
+constexpr const char* kPalette = "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette\n";
+constexpr const char* kSize = "ERROR: Unsupported image size in PCX file\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, PcxRefusalTest,
+    testing::Values(
+        RefusalCase{"Manufacturer", FileWith([](PcxHeaderFields& f) { f.manufacturer = 11; }), kNotPcx},
+        RefusalCase{"Unencoded", FileWith([](PcxHeaderFields& f) { f.encoding = 0; }), kNotPcx},
+        RefusalCase{"ShorterThanHeader", FirstBytes(PcxHeader(Fields(99, 29, 100)), 127), kNotPcx},
+        RefusalCase{"OneBit", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 1; }), kBitsPerPixel},
+        RefusalCase{"FourBits", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 4; }), kBitsPerPixel},
+        RefusalCase{"TwentyFourBits", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 24; }), kBitsPerPixel},
+        RefusalCase{"NoPlanes", FileWith([](PcxHeaderFields& f) { f.planes = 0; }), kPlanes},
+        RefusalCase{"ThreePlanes", FileWith([](PcxHeaderFields& f) { f.planes = 3; }), kPlanes},
+        RefusalCase{"NoPaletteMarker", Concatenate({PcxHeader(Fields(99, 29, 100)), Bytes(769, 0)}), kPalette},
+        RefusalCase{"ByteAfterPalette", Concatenate({FileWith(Fields(99, 29, 100)), {12}}), kPalette},
+        RefusalCase{"ShorterThanPalette", Concatenate({PcxHeader(Fields(99, 29, 100)), {12}, Bytes(600, 1)}),
+                    kPalette},
+        RefusalCase{"XmaxBelowXmin", FileWith([](PcxHeaderFields& f) { f.xmin = 100; }), kSize},
+        RefusalCase{"YmaxBelowYminLessOne", FileWith([](PcxHeaderFields& f) { f.ymin = 31; }), kSize},
+        RefusalCase{"LinesShorterThanWidth", FileWith(Fields(99, 29, 99)), kSize},
+        RefusalCase{"NoBytesPerLine", FileWith(Fields(99, 29, 0)), kSize}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(PcxReader, LoadsAFullScreenshotWithHeaderLines)
+{
+    Screenshot picture(640, 480);
+    picture.PaintList(TestKey(), {0x12345678, 0xDEADBEEF});
+    const LoadResult result = Load(PcxFile(picture));
+    ASSERT_TRUE(result.loaded);
+    EXPECT_EQ(result.output, "PCX Header: \nWidth: 640 Height: 480 BitsPerPixel: 8, Planes 1\n\n");
+    EXPECT_EQ(result.width, 640u);
+    EXPECT_EQ(result.height, 480u);
+    EXPECT_EQ(result.pixels, picture.pixels);
+}
+
+TEST(PcxReader, OddWidthLoadsFromPaddedLines)
+{
+    Screenshot picture(641, 23);
+    const LoadResult result = Load(PcxFile(picture));
+    ASSERT_TRUE(result.loaded);
+    EXPECT_EQ(result.width, 641u);
+    EXPECT_EQ(result.pixels, picture.pixels);
+}
+
+TEST(PcxReader, HeightZeroLoadsAnEmptyImage)
+{
+    PcxHeaderFields fields = Fields(99, 4, 100);
+    fields.ymin = 5;
+    CPCX reader;
+    CaptureStdout();
+    EXPECT_TRUE(reader.LoadFromStream(OpenAsFile(FileWith(fields))));
+    EXPECT_EQ(GetCapturedStdout(), "PCX Header: \nWidth: 100 Height: 0 BitsPerPixel: 8, Planes 1\n\n");
+    EXPECT_EQ(reader.m_height, 0u);
+    EXPECT_EQ(reader.GetLine(0), nullptr);
+    reader.Release();
+}
+
+TEST(PcxReader, ProbeNeedsAWholeHeaderThatStartsLikePcx)
+{
+    const Bytes header = PcxHeader(Fields(99, 29, 100));
+    const struct {
+        Bytes file;
+        bool isPcx;
+    } cases[] = {
+        {header, true},
+        {FirstBytes(header, 127), false},
+        {PcxHeader([] { PcxHeaderFields f; f.encoding = 0; return f; }()), false},
+        {PcxHeader([] { PcxHeaderFields f; f.bitsPerPixel = 4; return f; }()), true},
+    };
+    for (const auto& c : cases) {
+        FILE* file = OpenAsFile(c.file);
+        std::fseek(file, 0, SEEK_END);  // the probe seeks to the start itself
+        EXPECT_EQ(IsPcxFile(file), c.isPcx) << c.file.size() << " bytes";
+        std::fclose(file);
+    }
+}
+
+TEST(ImageInterface, LinesAndPixelsWithinBoundsOnly)
+{
+    CPCX reader;
+    EXPECT_EQ(reader.GetLine(0), nullptr);
+
+    Screenshot picture(101, 30);
+    picture.Line(29)[100] = 77;
+    CaptureStdout();
+    ASSERT_TRUE(reader.LoadFromStream(OpenAsFile(PcxFile(picture))));
+    GetCapturedStdout();
+    EXPECT_NE(reader.GetLine(29), nullptr);
+    EXPECT_EQ(reader.GetLine(30), nullptr);
+    EXPECT_EQ(reader.GetPixel(100, 29), 77);
+    EXPECT_EQ(reader.GetPixel(101, 29), 0);  // the padding byte is not a pixel
+    reader.Release();
+    EXPECT_EQ(reader.m_lines, nullptr);
+    EXPECT_EQ(reader.m_file, nullptr);
+}
+
+TEST(ImageInterface, LoadFromFileOpensThePath)
+{
+    Screenshot picture(100, 22);
+    const TemporaryFile file("load-from-file.pcx", PcxFile(picture));
+    CPCX reader;
+    CaptureStdout();
+    EXPECT_TRUE(reader.LoadFromFile(file.Path().c_str()));
+    GetCapturedStdout();
+    EXPECT_EQ(reader.GetPixel(7, 21), picture.Line(21)[7]);
+    reader.Release();
+}
+
+TEST(ImageInterface, LoadFromFileReportsAMissingPath)
+{
+    CPCX reader;
+    CaptureStdout();
+    EXPECT_FALSE(reader.LoadFromFile((testing::TempDir() + "no-such-file.pcx").c_str()));
+    EXPECT_EQ(GetCapturedStdout(), "ERROR: Cannot open file: No such file or directory\n");
+    EXPECT_EQ(reader.m_file, nullptr);
+    reader.Release();
+}
+
+}  // namespace

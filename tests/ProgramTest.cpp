@@ -1,0 +1,192 @@
+// Whole runs of the built program, compared on their full standard output
+// and exit code.
+#include "ScreenshotFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode;
+    std::string output;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
+
+// Runs the program with `arguments`, with no standard input.
+ProgramRun RunProgram(const std::vector<std::string>& arguments)
+{
+    const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
+    std::string command = Quoted(VELTRASK_EXECUTABLE);
+    for (const std::string& argument : arguments)
+        command += " " + Quoted(argument);
+    command += " </dev/null >" + Quoted(outputPath);
+    const int status = std::system(command.c_str());
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath)};
+    std::remove(outputPath.c_str());
+    return run;
+}
+
+ProgramRun RunOnFile(const std::string& name, const Bytes& contents)
+{
+    const TemporaryFile file(name, contents);
+    return RunProgram({file.Path()});
+}
+
+const std::string kBanner =
+    "\n"
+    "VELTRASK version 1.0\n"
+    "Reads the list of GRFIDs from a game screenshot.\n"
+    "Free software under the MIT licence, without any warranty.\n"
+    "====================================\n";
+
+const std::string kUsage =
+    "\n"
+    "Usage:\n"
+    "  \tVELTRASK Image.ext \n"
+    "\tWill read a list of GRFIDs from Image.ext\n"
+    "\n"
+    "Image.ext: 256 color png or pcx screenshot of a game\n"
+    "           showing the toolbar with grfid list.\n"
+    "\n";
+
+std::string Opening(const std::string& path) { return "Trying to open: " + testing::TempDir() + path + "\n"; }
+
+std::string PcxHeaderLines(int width, int height)
+{
+    return "PCX Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) +
+           " BitsPerPixel: 8, Planes 1\n\n";
+}
+
+const std::string kKeyLines =
+    "-------- Palette indexes: --------\n"
+    "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 ";
+
+TEST(Program, PrintsTheListFromAPcxScreenshot)
+{
+    Screenshot picture(640, 480);
+    picture.PaintList(TestKey(), {0x4D470101, 0x12345678, 0xDEADBEEF, 0x0A0B0C0D, 1, 0xFFFFFFFF, 0x47470301});
+    const ProgramRun run = RunOnFile("list.pcx", PcxFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening("list.pcx") + PcxHeaderLines(640, 480) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n"
+                              "\n"
+                              "4D470101,12345678,DEADBEEF,A0B0C0D,1,FFFFFFFF,\n"
+                              "47470301,\n"
+                              "\n");
+}
+
+TEST(Program, RejectsAListLineWithoutAKey)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678});
+    picture.Line(21)[9] = picture.Line(21)[8];
+    const ProgramRun run = RunOnFile("nokey.pcx", PcxFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening("nokey.pcx") + PcxHeaderLines(100, 22) +
+                              "-------- Palette indexes: --------\n"
+                              "5 17 42 64 77 100 128 150 191 191 200 215 230 240 250 255 \n"
+                              "Seems to be not a valid grfidlist in screenshot\n\n");
+}
+
+TEST(Program, StopsTheListAtAColourOutsideTheKey)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678, 0x9ABCDEF0});
+    picture.Line(21)[32] = 33;
+    const ProgramRun run = RunOnFile("unknown.pcx", PcxFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening("unknown.pcx") + PcxHeaderLines(100, 22) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n"
+                              "\n12345678,\n"
+                              "Seems to be not a valid grfidlist in screenshot\n\n");
+}
+
+TEST(Program, NeedsAtLeast100By22Pixels)
+{
+    const struct {
+        uint32_t width;
+        uint32_t height;
+        bool tooSmall;
+    } cases[] = {{99, 22, true}, {100, 21, true}, {100, 22, false}};
+    for (const auto& c : cases) {
+        Screenshot picture(c.width, c.height);
+        if (!c.tooSmall)
+            picture.PaintList(TestKey(), {});
+        const ProgramRun run = RunOnFile("size.pcx", PcxFile(picture));
+        const std::string start = kBanner + Opening("size.pcx") + PcxHeaderLines(c.width, c.height);
+        if (c.tooSmall) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.output, start + "ERROR: Screenshot size to small\n" + kUsage);
+        } else {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.output, start + kKeyLines + "\n----------- GRFID(s): ------------\n\n\n");
+        }
+    }
+}
+
+TEST(Program, RefusesWhatItCannotRead)
+{
+    PcxHeaderFields fourBits;
+    fourBits.bitsPerPixel = 4;
+    const Bytes bmpStart = {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0};
+    const struct {
+        const char* name;
+        Bytes contents;
+        std::string error;
+    } cases[] = {
+        {"picture.bmp", Concatenate({bmpStart, Bytes(200, 0)}), ""},
+        {"empty.pcx", {}, ""},
+        {"four-bits.pcx", Concatenate({PcxHeader(fourBits), PcxVgaPalette()}),
+         "ERROR: Unsupported bits per pixel in PCX file\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunOnFile(c.name, c.contents);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, kBanner + Opening(c.name) + c.error + kUsage);
+    }
+}
+
+TEST(Program, ReportsAPathThatCannotBeOpened)
+{
+    const ProgramRun run = RunProgram({testing::TempDir() + "missing.pcx"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output,
+              kBanner + Opening("missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage);
+}
+
+TEST(Program, WantsExactlyOneArgument)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"a.pcx", "b.pcx"}}) {
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, kBanner + kUsage);
+    }
+}
+
+TEST(Program, DecodesTheBundledExample)
+{
+    const ProgramRun run = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.pcx"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.pcx\n" +
+                              PcxHeaderLines(640, 480) +
+                              "-------- Palette indexes: --------\n"
+                              "15 31 47 63 79 95 111 127 143 159 175 191 207 223 239 255 \n"
+                              "----------- GRFID(s): ------------\n"
+                              "\n4D470101,4D470102,44440111,12345678,52455001,434F0101,\n42,\n\n");
+}
+
+}  // namespace

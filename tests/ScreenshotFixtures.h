@@ -1,0 +1,76 @@
+// Screenshots painted from data for the tests: a picture with a given
+// digit key and GRFID list on the list line, and writers for the formats
+// the tool reads.
+#pragma once
+
+#include "app/GrfidList.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// An 8-bit indexed picture, row-major, top line first.
+struct Screenshot {
+    Screenshot(uint32_t width, uint32_t height);
+
+    unsigned char* Line(uint32_t y) { return pixels.data() + static_cast<size_t>(y) * width; }
+
+    // Paints the key and one slot per GRFID on the list line, then an
+    // all-zero slot where the line has room for it.
+    void PaintList(const DigitKey& key, const std::vector<uint32_t>& grfids);
+    // Paints one GRFID into the slot starting at pixel `slotStart` of the list line.
+    void PaintGrfid(const DigitKey& key, uint32_t slotStart, uint32_t grfid);
+
+    uint32_t width;
+    uint32_t height;
+    Bytes pixels;
+};
+
+// Sixteen distinct palette indexes, some of them 192 or above (which PCX
+// must store as runs).
+DigitKey TestKey();
+
+// The PCX header fields the reader looks at; the rest of the 128 bytes are 0.
+struct PcxHeaderFields {
+    unsigned char manufacturer = 10;
+    unsigned char encoding = 1;
+    unsigned char bitsPerPixel = 8;
+    unsigned char planes = 1;
+    uint16_t xmin = 0;
+    uint16_t ymin = 0;
+    uint16_t xmax = 0;
+    uint16_t ymax = 0;
+    uint16_t bytesPerLine = 0;
+};
+
+Bytes PcxHeader(const PcxHeaderFields& fields);
+// Run-length codes for each line, padded with index 0 to `bytesPerLine`.
+Bytes PcxImageData(const Screenshot& picture, uint32_t bytesPerLine);
+// The marker byte and a 768-byte palette.
+Bytes PcxVgaPalette();
+// A complete PCX file, lines padded to an even length as usual.
+Bytes PcxFile(const Screenshot& picture);
+
+Bytes Concatenate(std::initializer_list<Bytes> parts);
+
+// An anonymous temporary file holding `bytes`, positioned at its start.
+FILE* OpenAsFile(const Bytes& bytes);
+
+// A file on disk for the length of a test.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& name, const Bytes& bytes);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void WriteBytes(const std::string& path, const Bytes& bytes);
