@@ -2,6 +2,7 @@
 
 #include "GrfidList.h"
 #include "image/CPCX.h"
+#include "image/CPNG.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,8 @@ using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
 // The format is told by the file's first bytes alone, never by its name.
 ImageReader CreateReaderFor(FILE* file)
 {
+    if (IsPngFile(file))
+        return ImageReader(new CPNG);
     if (IsPcxFile(file))
         return ImageReader(new CPCX);
     return nullptr;

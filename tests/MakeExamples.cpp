@@ -18,9 +18,28 @@ DigitKey ExampleKey()
     return key;
 }
 
+// Family 0 is grey, family 5 green; shade 15 is the family's full colour.
+Palette ExamplePalette()
+{
+    const Rgb families[16] = {{255, 255, 255}, {255, 40, 40}, {255, 160, 40}, {255, 255, 60},
+                              {160, 255, 60}, {70, 200, 70}, {60, 255, 200}, {60, 200, 255},
+                              {60, 110, 255}, {140, 70, 255}, {220, 70, 255}, {255, 70, 180},
+                              {170, 120, 80}, {120, 120, 60}, {90, 150, 150}, {200, 200, 230}};
+    Palette palette;
+    for (unsigned i = 0; i < palette.size(); ++i) {
+        const Rgb& full = families[i / 16];
+        const unsigned shade = i % 16 + 1;
+        palette[i] = {static_cast<unsigned char>(full.red * shade / 16),
+                      static_cast<unsigned char>(full.green * shade / 16),
+                      static_cast<unsigned char>(full.blue * shade / 16)};
+    }
+    return palette;
+}
+
 Screenshot PaintExample()
 {
     Screenshot picture(640, 480);
+    picture.palette = ExamplePalette();
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < picture.width; ++x) {
             unsigned char colour;
@@ -47,5 +66,6 @@ int main(int argc, char* argv[])
     const std::string directory = argv[1];
     const Screenshot picture = PaintExample();
     WriteBytes(directory + "/screenshot.pcx", PcxFile(picture));
+    WriteBytes(directory + "/screenshot.png", PngFile(picture));
     return 0;
 }

@@ -14,6 +14,7 @@ namespace {
 struct ProgramRun {
     int exitCode;
     std::string output;
+    std::string errors;
 };
 
 std::string ReadText(const std::string& path)
@@ -30,13 +31,15 @@ std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
 ProgramRun RunProgram(const std::vector<std::string>& arguments)
 {
     const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
+    const std::string errorsPath = testing::TempDir() + "veltrask-stderr.txt";
     std::string command = Quoted(VELTRASK_EXECUTABLE);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
-    command += " </dev/null >" + Quoted(outputPath);
+    command += " </dev/null >" + Quoted(outputPath) + " 2>" + Quoted(errorsPath);
     const int status = std::system(command.c_str());
-    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath)};
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath), ReadText(errorsPath)};
     std::remove(outputPath.c_str());
+    std::remove(errorsPath.c_str());
     return run;
 }
 
@@ -71,6 +74,11 @@ std::string PcxHeaderLines(int width, int height)
            " BitsPerPixel: 8, Planes 1\n\n";
 }
 
+std::string PngHeaderLines(int width, int height)
+{
+    return "PNG Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) + "\n\n";
+}
+
 const std::string kKeyLines =
     "-------- Palette indexes: --------\n"
     "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 ";
@@ -87,6 +95,44 @@ TEST(Program, PrintsTheListFromAPcxScreenshot)
                               "4D470101,12345678,DEADBEEF,A0B0C0D,1,FFFFFFFF,\n"
                               "47470301,\n"
                               "\n");
+}
+
+TEST(Program, PrintsTheSameListFromPngAsFromPcx)
+{
+    Screenshot picture(333, 40);
+    picture.PaintList(TestKey(), {0xDEADBEEF, 0x4D470101, 0x00000001});
+    const std::string list = kKeyLines +
+                             "\n----------- GRFID(s): ------------\n"
+                             "\nDEADBEEF,4D470101,1,\n\n";
+    const ProgramRun pcx = RunOnFile("same.pcx", PcxFile(picture));
+    EXPECT_EQ(pcx.output, kBanner + Opening("same.pcx") + PcxHeaderLines(333, 40) + list);
+    for (bool interlaced : {false, true}) {
+        const ProgramRun png = RunOnFile("same.png", PngFile(picture, {PngFormat::Kind::Palette, 8, interlaced}));
+        EXPECT_EQ(png.exitCode, 0);
+        EXPECT_EQ(png.output, kBanner + Opening("same.png") + PngHeaderLines(333, 40) + list);
+        EXPECT_EQ(png.errors, "");
+    }
+}
+
+TEST(Program, TellsTheFormatByContentNotName)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678});
+    const ProgramRun run = RunOnFile("really-a-png.pcx", PngFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening("really-a-png.pcx") + PngHeaderLines(100, 22) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+}
+
+TEST(Program, ShowsTheLibraryErrorForADamagedPng)
+{
+    Screenshot picture(100, 22);
+    Bytes png = PngFile(picture);
+    png.resize(png.size() - 12);  // without its end chunk
+    const ProgramRun run = RunOnFile("damaged.png", png);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, kBanner + Opening("damaged.png") + "ERROR: Internal PNG error reading data\n" + kUsage);
+    EXPECT_EQ(run.errors.rfind("libpng error: ", 0), 0u) << run.errors;
 }
 
 TEST(Program, RejectsAListLineWithoutAKey)
@@ -152,6 +198,10 @@ TEST(Program, RefusesWhatItCannotRead)
         {"empty.pcx", {}, ""},
         {"four-bits.pcx", Concatenate({PcxHeader(fourBits), PcxVgaPalette()}),
          "ERROR: Unsupported bits per pixel in PCX file\n"},
+        {"rgb.png", PngFile(Screenshot(100, 22), {PngFormat::Kind::Rgb, 8, false}),
+         "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n"},
+        {"four-bits.png", PngFile(Screenshot(100, 22), {PngFormat::Kind::Palette, 4, false}),
+         "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunOnFile(c.name, c.contents);
@@ -177,16 +227,21 @@ TEST(Program, WantsExactlyOneArgument)
     }
 }
 
-TEST(Program, DecodesTheBundledExample)
+TEST(Program, DecodesTheBundledExamples)
 {
-    const ProgramRun run = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.pcx"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.pcx\n" +
-                              PcxHeaderLines(640, 480) +
-                              "-------- Palette indexes: --------\n"
-                              "15 31 47 63 79 95 111 127 143 159 175 191 207 223 239 255 \n"
-                              "----------- GRFID(s): ------------\n"
-                              "\n4D470101,4D470102,44440111,12345678,52455001,434F0101,\n42,\n\n");
+    const std::string exampleList =
+        "-------- Palette indexes: --------\n"
+        "15 31 47 63 79 95 111 127 143 159 175 191 207 223 239 255 \n"
+        "----------- GRFID(s): ------------\n"
+        "\n4D470101,4D470102,44440111,12345678,52455001,434F0101,\n42,\n\n";
+    const ProgramRun pcx = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.pcx"});
+    EXPECT_EQ(pcx.exitCode, 0);
+    EXPECT_EQ(pcx.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.pcx\n" +
+                              PcxHeaderLines(640, 480) + exampleList);
+    const ProgramRun png = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.png"});
+    EXPECT_EQ(png.exitCode, 0);
+    EXPECT_EQ(png.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.png\n" +
+                              PngHeaderLines(640, 480) + exampleList);
 }
 
 }  // namespace

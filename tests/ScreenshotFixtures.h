@@ -12,7 +12,12 @@
 
 using Bytes = std::vector<unsigned char>;
 
-// An 8-bit indexed picture, row-major, top line first.
+struct Rgb {
+    unsigned char red, green, blue;
+};
+using Palette = std::array<Rgb, 256>;
+
+// An 8-bit indexed picture, row-major, top line first, with its palette.
 struct Screenshot {
     Screenshot(uint32_t width, uint32_t height);
 
@@ -27,6 +32,7 @@ struct Screenshot {
     uint32_t width;
     uint32_t height;
     Bytes pixels;
+    Palette palette;
 };
 
 // Sixteen distinct palette indexes, some of them 192 or above (which PCX
@@ -49,10 +55,32 @@ struct PcxHeaderFields {
 Bytes PcxHeader(const PcxHeaderFields& fields);
 // Run-length codes for each line, padded with index 0 to `bytesPerLine`.
 Bytes PcxImageData(const Screenshot& picture, uint32_t bytesPerLine);
-// The marker byte and a 768-byte palette.
-Bytes PcxVgaPalette();
+// The marker byte and the 768 bytes of a palette.
+Bytes PcxVgaPalette(const Palette& palette = Screenshot(0, 0).palette);
 // A complete PCX file, lines padded to an even length as usual.
 Bytes PcxFile(const Screenshot& picture);
+
+// How a PNG fixture stores the picture. Other than the 8-bit kinds the tool
+// reads, samples are derived from the picture's indexes (masked to the bit
+// depth, or repeated into each channel).
+struct PngFormat {
+    enum class Kind { Palette, Grey, GreyAlpha, Rgb, Rgba } kind = Kind::Palette;
+    int bitDepth = 8;
+    bool interlaced = false;
+};
+
+Bytes PngFile(const Screenshot& picture, const PngFormat& format = {});
+
+// PNG files taken apart into chunks and put together again, to damage them.
+struct PngChunk {
+    std::string type;
+    Bytes data;
+    uint32_t crc;
+};
+std::vector<PngChunk> PngChunks(const Bytes& png);
+// The file from `chunks`, with the CRCs they carry.
+Bytes PngFromChunks(const std::vector<PngChunk>& chunks);
+PngChunk MakePngChunk(const std::string& type, const Bytes& data);  // with its right CRC
 
 Bytes Concatenate(std::initializer_list<Bytes> parts);
 
