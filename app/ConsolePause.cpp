@@ -22,15 +22,16 @@ void PauseConsole()
     termios saved;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0)
         return;
-    std::fputs("Press any key to continue . . . ", stdout);
-    std::fflush(stdout);
 
-    // One key, without waiting for Enter and without echoing it.
+    // One key, without waiting for Enter and without echoing it. The
+    // terminal is switched before the prompt, so no early key is echoed.
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    std::fputs("Press any key to continue . . . ", stdout);
+    std::fflush(stdout);
     char key;
     const ssize_t ignored = read(STDIN_FILENO, &key, 1);
     (void)ignored;

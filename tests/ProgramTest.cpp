@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +245,51 @@ TEST(Program, DecodesTheBundledExamples)
     EXPECT_EQ(png.exitCode, 0);
     EXPECT_EQ(png.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.png\n" +
                               PngHeaderLines(640, 480) + exampleList);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads what the program writes to its terminal until `wanted` has appeared
+// or the terminal closes; false if nothing came for ten seconds.
+bool ReadTerminalUntil(int terminal, std::string& text, const std::string& wanted)
+{
+    while (wanted.empty() || text.find(wanted) == std::string::npos) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1)
+            return false;
+        char buffer[256];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0)
+            return wanted.empty();  // the program has closed the terminal
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    return true;
+}
+
+TEST(Program, OnATerminalWaitsForOneKeyWithoutEcho)
+{
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(VELTRASK_EXECUTABLE, VELTRASK_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string text;
+    const std::string prompt = "Press any key to continue . . . ";
+    EXPECT_TRUE(ReadTerminalUntil(terminal, text, prompt)) << text;
+    pollfd more{terminal, POLLIN, 0};
+    EXPECT_EQ(poll(&more, 1, 300), 0) << "went on without a key";
+
+    ASSERT_EQ(write(terminal, "x", 1), 1);
+    ReadTerminalUntil(terminal, text, "");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(text.find("showing the toolbar with grfid list.\r\n\r\n" + prompt + "\r\n"), std::string::npos) << text;
 }
 
 }  // namespace
