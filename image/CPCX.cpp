@@ -134,7 +134,7 @@ bool CPCX::LoadFromStream(FILE* file)
     std::printf("Width: %d Height: %d BitsPerPixel: %d, Planes %d\n\n", width, height,
                 static_cast<int>(header.BitsPerPixel()), static_cast<int>(header.Planes()));
 
-    AllocateLineTable();
+    m_lines = new unsigned char*[m_height];
     DecodeLines(lineLength);
     return true;
 }

@@ -4,22 +4,49 @@
 
 #include <png.h>
 
-#include <cstring>
 
 namespace {
 
 constexpr size_t kSignatureSize = 8;
 
-// libpng reports errors by longjmp back to the setjmp below, so this
+// The decoded rows, allocated by the reader itself so that libpng decodes
+// straight into the lines the reader keeps: one copy of the image, not two.
+struct DecodedRows {
+    unsigned char** rows = nullptr;
+    uint32_t count = 0;  // rows not reached yet are null
+};
+
+// Reads the whole image, up to and including its end chunk, with no
+// transformations; interlaced images come out whole. libpng reports errors
+// by longjmp back to the setjmp below (having printed its message), so this
 // function holds nothing that needs destroying and changes no local after
-// the setjmp. On an error libpng has already printed its message.
-bool ReadWholeImage(png_structp png, png_infop info, FILE* file)
+// the setjmp: what it allocates is recorded in `decoded`, for the caller to
+// free.
+bool ReadWholeImage(png_structp png, png_infop info, FILE* file, DecodedRows* decoded)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, file);
     png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const uint32_t height = png_get_image_height(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    decoded->rows = new unsigned char*[height]();
+    decoded->count = height;
+    // A row gets its memory when libpng first has pixels for it, so that a
+    // file declaring a huge image but holding little data costs little.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < height; ++y) {
+            unsigned char*& row = decoded->rows[y];
+            if (row == nullptr && (passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, png_get_current_pass_number(png))))
+                row = new unsigned char[rowBytes];
+            png_read_row(png, row, nullptr);
+        }
+    }
+    png_read_end(png, info);
     return true;
 }
 
@@ -51,7 +78,9 @@ bool CPNG::LoadFromStream(FILE* file)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    if (!ReadWholeImage(png, info, file)) {
+    DecodedRows decoded;
+    if (!ReadWholeImage(png, info, file, &decoded)) {
+        FreeLines(decoded.rows, decoded.count);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(m_file);
         m_file = nullptr;
@@ -59,24 +88,22 @@ bool CPNG::LoadFromStream(FILE* file)
         return false;
     }
     if (png_get_bit_depth(png, info) != 8) {
+        FreeLines(decoded.rows, decoded.count);
         png_destroy_read_struct(&png, &info, nullptr);
         std::puts("ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
         return false;
     }
     if (png_get_channels(png, info) != 1) {
+        FreeLines(decoded.rows, decoded.count);
         png_destroy_read_struct(&png, &info, nullptr);
         std::puts("ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
         return false;
     }
 
+    // One 8-bit sample per pixel: each row is exactly a line of the image.
     m_width = png_get_image_width(png, info);
     m_height = png_get_image_height(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    AllocateLineTable();
-    for (uint32_t y = 0; y < m_height; ++y) {
-        m_lines[y] = new unsigned char[m_width];
-        std::memcpy(m_lines[y], rows[y], m_width);
-    }
+    m_lines = decoded.rows;
     png_destroy_read_struct(&png, &info, nullptr);
 
     std::puts("PNG Header: ");

@@ -25,12 +25,8 @@ void IIMG::Release()
         std::fclose(m_file);
         m_file = nullptr;
     }
-    if (m_lines != nullptr) {
-        for (uint32_t y = 0; y < m_height; ++y)
-            delete[] m_lines[y];
-        delete[] m_lines;
-        m_lines = nullptr;
-    }
+    FreeLines(m_lines, m_lines != nullptr ? m_height : 0);
+    m_lines = nullptr;
 }
 
 unsigned char IIMG::GetPixel(unsigned x, unsigned y)
@@ -44,8 +40,9 @@ unsigned char* IIMG::GetLine(unsigned y)
     return (m_lines != nullptr && y < m_height) ? m_lines[y] : nullptr;
 }
 
-void IIMG::AllocateLineTable()
+void IIMG::FreeLines(unsigned char** lines, uint32_t count)
 {
-    // Value-initialised, so that Release is safe even if filling the lines stops early.
-    m_lines = new unsigned char*[m_height]();
+    for (uint32_t y = 0; y < count; ++y)
+        delete[] lines[y];
+    delete[] lines;
 }

@@ -32,6 +32,6 @@ protected:
     IIMG(const IIMG&) = delete;
     IIMG& operator=(const IIMG&) = delete;
 
-    // Allocates the table of m_height (still empty) line pointers.
-    void AllocateLineTable();
+    // Frees `count` lines and then the table that holds them.
+    static void FreeLines(unsigned char** lines, uint32_t count);
 };

@@ -69,6 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"InterlacedGrey", {Kind::Grey, 8, true}}),
     [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
+TEST(PngReader, InterlacedImagesWithEmptyPassesComeOutWhole)
+{
+    // Below 8 pixels a side some of the seven passes hold no pixels at all.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 3}, {5, 1}, {1, 7}, {7, 9}, {9, 2}, {17, 13}};
+    for (const auto& [width, height] : sizes) {
+        Screenshot picture(width, height);
+        for (size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<unsigned char>(i * 37 + 11);
+        const PngLoad result = Load(PngFile(picture, {Kind::Palette, 8, true}));
+        ASSERT_TRUE(result.loaded) << result.errors;
+        EXPECT_EQ(result.pixels, picture.pixels) << width << " x " << height;
+    }
+}
+
 struct RefusedCase {
     const char* name;
     Bytes file;
