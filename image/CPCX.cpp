@@ -58,33 +58,25 @@ bool HasVgaPaletteMarker(FILE* file, int64_t fileSize)
     return SeekFile(file, afterHeader, SEEK_SET) && read && marker == kPaletteMarker;
 }
 
-// Hands out the file's bytes one at a time from a fixed buffer.
-class ByteSource {
+// The file's bytes through a fixed buffer: the decoder works on the
+// buffered range [next, end) and asks for a refill only at its edge.
+class ByteBuffer {
 public:
-    explicit ByteSource(FILE* file) : m_file(file), m_buffer(64 * 1024) {}
+    explicit ByteBuffer(FILE* file) : m_file(file), m_bytes(64 * 1024) {}
 
-    // False once the file is exhausted; `byte` is then left as it was.
-    bool Next(unsigned char& byte)
+    // Refills an exhausted range; false once the file has no more bytes.
+    bool Refill(const unsigned char*& next, const unsigned char*& end)
     {
-        if (m_position == m_filled && !Refill())
-            return false;
-        byte = m_buffer[m_position++];
-        return true;
-    }
-
-private:
-    bool Refill()
-    {
-        m_filled = m_exhausted ? 0 : std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
-        m_position = 0;
-        m_exhausted = m_filled == 0;
+        const size_t filled = m_exhausted ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_file);
+        m_exhausted = filled == 0;
+        next = m_bytes.data();
+        end = next + filled;
         return !m_exhausted;
     }
 
+private:
     FILE* m_file;
-    std::vector<unsigned char> m_buffer;
-    size_t m_position = 0;
-    size_t m_filled = 0;
+    std::vector<unsigned char> m_bytes;
     bool m_exhausted = false;
 };
 
@@ -145,26 +137,60 @@ bool CPCX::LoadFromStream(FILE* file)
 // file's last byte repeats the value of the code before it.
 void CPCX::DecodeLines(uint32_t lineLength)
 {
-    ByteSource source(m_file);
-    unsigned char value = 0;
+    ByteBuffer buffer(m_file);
+    // Kept in locals so that the compiler can hold them in registers across
+    // the stores into the line.
+    const unsigned char* next = nullptr;
+    const unsigned char* end = nullptr;
     bool exhausted = false;
+    unsigned char value = 0;
+
     for (uint32_t y = 0; y < m_height; ++y) {
         unsigned char* line = new unsigned char[lineLength];
         m_lines[y] = line;
         uint32_t x = 0;
         while (x < lineLength) {
-            unsigned char code = 0;
-            if (exhausted || !source.Next(code)) {
-                exhausted = true;
-                std::memset(line + x, 0, lineLength - x);
-                break;
-            }
+            unsigned char code;
             uint32_t runLength = 1;
-            if ((code & kRunFlags) == kRunFlags) {
+            if (end - next >= 2) {
+                // The usual case: the whole code, run byte and value, is buffered.
+                code = *next++;
+                if ((code & kRunFlags) != kRunFlags) {
+                    // A stretch of literals, as long as the line and the buffer allow.
+                    line[x++] = code;
+                    const size_t room = std::min<size_t>(end - next - 1, lineLength - x);
+                    const unsigned char* stop = next + room;
+                    while (next < stop && (*next & kRunFlags) != kRunFlags)
+                        line[x++] = *next++;
+                    value = line[x - 1];
+                    continue;
+                }
                 runLength = code & kRunLengthMask;
-                source.Next(value);
+                value = *next++;
+                if (runLength <= 8 && lineLength - x >= 8) {
+                    // Short runs are common in noisy pictures: one 8-byte store
+                    // beats memset, and what it writes past the run is
+                    // overwritten by the codes that follow.
+                    const uint64_t pattern = value * 0x0101010101010101ull;
+                    std::memcpy(line + x, &pattern, sizeof pattern);
+                    x += runLength;
+                    continue;
+                }
             } else {
-                value = code;
+                // At the buffer's edge or the file's end, a byte at a time.
+                if (next == end && (exhausted || !buffer.Refill(next, end))) {
+                    exhausted = true;
+                    std::memset(line + x, 0, lineLength - x);
+                    break;
+                }
+                code = *next++;
+                if ((code & kRunFlags) == kRunFlags) {
+                    runLength = code & kRunLengthMask;
+                    if (next != end || buffer.Refill(next, end))
+                        value = *next++;
+                } else {
+                    value = code;
+                }
             }
             const uint32_t stored = std::min(runLength, lineLength - x);
             std::memset(line + x, value, stored);

@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {7, 7, 7, 3, 4, 4}},
         // The marker, then the first colour (0, 255, 0): 255 is a run code of 63 zeros.
         RunLengthCase{"ShortDataReadsOnIntoThePalette", 3, 1, PcxVgaPalette(), {12, 0, 0}},
+        // The reader fills 64 KiB at a time from the end of the header: here
+        // a run byte is the last byte of the first fill and its value the first of the next.
+        RunLengthCase{"RunSplitAcrossReads", 1000, 66,
+                      Concatenate({Repeated(65535, 5), {0xC3, 9}, Repeated(462, 6), PcxVgaPalette()}),
+                      Concatenate({Repeated(65535, 5), Repeated(3, 9), Repeated(462, 6)})},
         // 1 marker + 767 colour bytes + 5 repeats of the last value, then zeros.
         RunLengthCase{"PastTheEndCodesAreZero", 800, 2, kPaletteEndingInRunCode,
                       Concatenate({{12}, Repeated(767 + 5, 1), Repeated(1600 - 773, 0)})}),
