@@ -3,6 +3,7 @@
 #include "GrfidList.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
+#include "image/FileAccess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,7 +75,7 @@ int RunVeltrask(int argc, const char* const argv[])
     }
     const char* path = argv[1];
     std::printf("Trying to open: %s\n", path);
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenForBinaryReading(path);
     if (file == nullptr) {
         std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
         std::puts(kUsage);

@@ -13,4 +13,5 @@ constexpr int kExitFailure = 1;  // always after the usage text
 int ExtractGrfidsFromStream(FILE* file);
 
 // The whole run: banner, argument check, opening the file, extraction.
+// The arguments are UTF-8.
 int RunVeltrask(int argc, const char* const argv[]);

@@ -1,6 +1,6 @@
 #include "CPCX.h"
 
-#include "FilePosition.h"
+#include "FileAccess.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "CPNG.h"
 
-#include "FilePosition.h"
+#include "FileAccess.h"
 
 #include <png.h>
 

@@ -1,5 +1,7 @@
 #include "IIMG.h"
 
+#include "FileAccess.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +13,7 @@ IIMG::~IIMG() = default;
 
 bool IIMG::LoadFromFile(const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenForBinaryReading(path);
     if (file == nullptr) {
         std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
         return false;

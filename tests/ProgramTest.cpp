@@ -1,5 +1,6 @@
 // Whole runs of the built program, compared on their full standard output
-// and exit code.
+// and exit code. With VELTRASK_WINDOWS_COMMAND set (for example to
+// "wine build-windows/veltrask.exe") they run the Windows build instead.
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,31 @@ std::string ReadText(const std::string& path)
 
 std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
 
+const char* WindowsCommand() { return std::getenv("VELTRASK_WINDOWS_COMMAND"); }
+
+// Windows writes its console text with CR LF line ends.
+std::string WithoutCarriageReturns(std::string text)
+{
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+// On Windows the pause is the command interpreter's own, with its own prompt
+// (which varies), after everything the program printed.
+std::string WithoutPausePrompt(const std::string& output)
+{
+    const size_t prompt = output.rfind("Press any key to continue");
+    EXPECT_NE(prompt, std::string::npos) << "no pause in: " << output;
+    return output.substr(0, prompt);
+}
+
 // Runs the program with `arguments`, with no standard input.
 ProgramRun RunProgram(const std::vector<std::string>& arguments)
 {
     const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
     const std::string errorsPath = testing::TempDir() + "veltrask-stderr.txt";
-    std::string command = Quoted(VELTRASK_EXECUTABLE);
+    std::string command = WindowsCommand() != nullptr ? WindowsCommand() : Quoted(VELTRASK_EXECUTABLE);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
     command += " </dev/null >" + Quoted(outputPath) + " 2>" + Quoted(errorsPath);
@@ -43,6 +63,10 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments)
     ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath), ReadText(errorsPath)};
     std::remove(outputPath.c_str());
     std::remove(errorsPath.c_str());
+    if (WindowsCommand() != nullptr) {
+        run.output = WithoutPausePrompt(WithoutCarriageReturns(run.output));
+        run.errors = WithoutCarriageReturns(run.errors);
+    }
     return run;
 }
 
@@ -221,6 +245,17 @@ TEST(Program, ReportsAPathThatCannotBeOpened)
               kBanner + Opening("missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage);
 }
 
+TEST(Program, OpensPathsInAnyScript)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678});
+    const std::string name = "\u0421\u043a\u0440\u0438\u043d-\u30b9\u30af\u30ea\u30fc\u30f3.pcx";
+    const ProgramRun run = RunOnFile(name, PcxFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening(name) + PcxHeaderLines(100, 22) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+}
+
 TEST(Program, WantsExactlyOneArgument)
 {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"a.pcx", "b.pcx"}}) {
@@ -270,6 +305,8 @@ bool ReadTerminalUntil(int terminal, std::string& text, const std::string& wante
 
 TEST(Program, OnATerminalWaitsForOneKeyWithoutEcho)
 {
+    if (WindowsCommand() != nullptr)
+        GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);

@@ -2,9 +2,30 @@
 #define _FILE_OFFSET_BITS 64  // a 64-bit off_t for fseeko/ftello on 32-bit systems
 #endif
 
-#include "FilePosition.h"
+#include "FileAccess.h"
 
 #include <sys/types.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+
+FILE* OpenForBinaryReading(const char* path)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length == 0)
+        return std::fopen(path, "rb");  // not UTF-8: leave it to the system's code page
+    std::wstring widePath(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, &widePath[0], length);
+    return _wfopen(widePath.c_str(), L"rb");
+}
+
+#else
+
+FILE* OpenForBinaryReading(const char* path) { return std::fopen(path, "rb"); }
+
+#endif
 
 bool SeekFile(FILE* file, int64_t offset, int origin)
 {

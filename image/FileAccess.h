@@ -1,0 +1,19 @@
+// Opening and seeking files the same way on every system. Paths are UTF-8,
+// so that Windows paths outside the system's code page open too; positions
+// are 64-bit, since `long` is 32 bits on Windows and screenshots can be
+// larger than 2 GiB.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Opens the file at the UTF-8 `path` for binary reading; null on failure,
+// with errno set.
+FILE* OpenForBinaryReading(const char* path);
+
+// Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
+bool SeekFile(FILE* file, int64_t offset, int origin);
+// The current position, or -1 on failure.
+int64_t TellFile(FILE* file);
+// The file's size in bytes, leaving the position at the start; -1 on failure.
+int64_t FileSizeFromStart(FILE* file);
