@@ -256,6 +256,29 @@ TEST(Program, OpensPathsInAnyScript)
                               "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
 }
 
+TEST(Program, FindsThePaletteOfAFileBeyondTwoGibibytes)
+{
+    // A sparse file: the picture, a gap of zeros (literal pixels of index 0
+    // that the picture never reaches) and the palette past the 2 GiB mark.
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678});
+    const Bytes pcx = PcxFile(picture);
+    const Bytes palette = PcxVgaPalette();
+    const std::string path = testing::TempDir() + "huge.pcx";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(pcx.data(), 1, pcx.size() - palette.size(), file);
+    ASSERT_EQ(fseeko(file, off_t{5} << 29, SEEK_SET), 0);  // 2.5 GiB
+    std::fwrite(palette.data(), 1, palette.size(), file);
+    ASSERT_EQ(std::fclose(file), 0);
+
+    const ProgramRun run = RunProgram({path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening("huge.pcx") + PcxHeaderLines(100, 22) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+}
+
 TEST(Program, WantsExactlyOneArgument)
 {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"a.pcx", "b.pcx"}}) {
