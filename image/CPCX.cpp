@@ -64,7 +64,8 @@ class ByteBuffer {
 public:
     explicit ByteBuffer(FILE* file) : m_file(file), m_bytes(64 * 1024) {}
 
-    // Refills an exhausted range; false once the file has no more bytes.
+    // Refills an exhausted range; false once the file has no more bytes
+    // (and from then on without asking the file again).
     bool Refill(const unsigned char*& next, const unsigned char*& end)
     {
         const size_t filled = m_exhausted ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_file);
@@ -142,7 +143,6 @@ void CPCX::DecodeLines(uint32_t lineLength)
     // the stores into the line.
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
-    bool exhausted = false;
     unsigned char value = 0;
 
     for (uint32_t y = 0; y < m_height; ++y) {
@@ -178,8 +178,7 @@ void CPCX::DecodeLines(uint32_t lineLength)
                 }
             } else {
                 // At the buffer's edge or the file's end, a byte at a time.
-                if (next == end && (exhausted || !buffer.Refill(next, end))) {
-                    exhausted = true;
+                if (next == end && !buffer.Refill(next, end)) {
                     std::memset(line + x, 0, lineLength - x);
                     break;
                 }
