@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -127,8 +128,19 @@ bool CPCX::LoadFromStream(FILE* file)
     std::printf("Width: %d Height: %d BitsPerPixel: %d, Planes %d\n\n", width, height,
                 static_cast<int>(header.BitsPerPixel()), static_cast<int>(header.Planes()));
 
-    m_lines = new unsigned char*[m_height];
-    DecodeLines(lineLength);
+    // A header of a few bytes can declare 4 GiB of lines: running out of
+    // memory is a refusal like any other, not a crash.
+    try {
+        m_lines = new unsigned char*[m_height]();
+        DecodeLines(lineLength);
+    } catch (const std::bad_alloc&) {
+        FreeLines(m_lines, m_lines != nullptr ? m_height : 0);
+        m_lines = nullptr;
+        m_width = 0;
+        m_height = 0;
+        std::puts("ERROR: Not enough memory to load the image");
+        return false;
+    }
     return true;
 }
 

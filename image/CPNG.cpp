@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <new>
+
 
 namespace {
 
@@ -79,7 +81,16 @@ bool CPNG::LoadFromStream(FILE* file)
         return false;
     }
     DecodedRows decoded;
-    if (!ReadWholeImage(png, info, file, &decoded)) {
+    bool read = false;
+    try {
+        read = ReadWholeImage(png, info, file, &decoded);
+    } catch (const std::bad_alloc&) {
+        FreeLines(decoded.rows, decoded.count);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::puts("ERROR: Not enough memory to load the image");
+        return false;
+    }
+    if (!read) {
         FreeLines(decoded.rows, decoded.count);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(m_file);

@@ -95,17 +95,6 @@ const std::string kUsage =
 
 std::string Opening(const std::string& path) { return "Trying to open: " + testing::TempDir() + path + "\n"; }
 
-std::string PcxHeaderLines(int width, int height)
-{
-    return "PCX Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) +
-           " BitsPerPixel: 8, Planes 1\n\n";
-}
-
-std::string PngHeaderLines(int width, int height)
-{
-    return "PNG Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) + "\n\n";
-}
-
 const std::string kKeyLines =
     "-------- Palette indexes: --------\n"
     "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 ";

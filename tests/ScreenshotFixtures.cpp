@@ -124,6 +124,17 @@ bool WriteAll(FILE* file, const Bytes& bytes)
 
 }  // namespace
 
+std::string PcxHeaderLines(uint32_t width, uint32_t height)
+{
+    return "PCX Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) +
+           " BitsPerPixel: 8, Planes 1\n\n";
+}
+
+std::string PngHeaderLines(uint32_t width, uint32_t height)
+{
+    return "PNG Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) + "\n\n";
+}
+
 FILE* OpenAsFile(const Bytes& bytes)
 {
     FILE* file = std::tmpfile();
@@ -281,6 +292,7 @@ Bytes PngFromChunks(const std::vector<PngChunk>& chunks)
 PngChunk MakePngChunk(const std::string& type, const Bytes& data)
 {
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty())  // zlib takes a null buffer as a request for the initial value
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     return {type, data, static_cast<uint32_t>(crc)};
 }

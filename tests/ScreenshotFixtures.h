@@ -84,6 +84,10 @@ PngChunk MakePngChunk(const std::string& type, const Bytes& data);  // with its 
 
 Bytes Concatenate(std::initializer_list<Bytes> parts);
 
+// What the readers print for a loaded picture of this size.
+std::string PcxHeaderLines(uint32_t width, uint32_t height);
+std::string PngHeaderLines(uint32_t width, uint32_t height);
+
 // An anonymous temporary file holding `bytes`, positioned at its start.
 FILE* OpenAsFile(const Bytes& bytes);
 
