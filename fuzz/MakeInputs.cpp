@@ -1,0 +1,107 @@
+// Writes small screenshots, whole and damaged, painted with the test
+// fixtures: the fuzzers' seed corpus and the inputs of scripts/valgrind-runs.
+//   make_inputs DIRECTORY
+#include "tests/ScreenshotFixtures.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+using Kind = PngFormat::Kind;
+
+const std::vector<uint32_t> kList = {0x4D470101, 0x4D470102, 0x44440111, 0x12345678};
+
+Screenshot Painted(uint32_t width, uint32_t height)
+{
+    Screenshot picture(width, height);
+    picture.PaintList(TestKey(), kList);
+    return picture;
+}
+
+Bytes Pcx(PcxHeaderFields fields, const Bytes& body)
+{
+    return Concatenate({PcxHeader(fields), body, PcxVgaPalette()});
+}
+
+PcxHeaderFields Fields(uint16_t width, uint16_t height)
+{
+    PcxHeaderFields fields;
+    fields.xmax = static_cast<uint16_t>(width - 1);
+    fields.ymax = static_cast<uint16_t>(height - 1);
+    fields.bytesPerLine = static_cast<uint16_t>(width + width % 2);
+    return fields;
+}
+
+Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
+
+// The PNG cut half-way through its first IDAT chunk.
+Bytes CutInImageData(const Bytes& png)
+{
+    size_t end = 8;
+    for (const PngChunk& chunk : PngChunks(png)) {
+        if (chunk.type == "IDAT")
+            return FirstBytes(png, end + 8 + chunk.data.size() / 2);
+        end += 12 + chunk.data.size();
+    }
+    return png;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fputs("usage: make_inputs DIRECTORY\n", stderr);
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/";
+    try {
+        const Screenshot small = Painted(100, 22);
+        const Bytes pcx = PcxFile(small);
+        const Bytes png = PngFile(small);
+
+        Screenshot repeated = small;  // two digits share a colour
+        repeated.Line(kListLineIndex)[3] = repeated.Line(kListLineIndex)[4];
+        Screenshot unknown = small;  // a slot colour outside the key
+        unknown.Line(kListLineIndex)[16 + 16] = 99;
+
+        PcxHeaderFields bitsPerPixel = Fields(100, 22);
+        bitsPerPixel.bitsPerPixel = 4;
+        PcxHeaderFields planes = Fields(100, 22);
+        planes.planes = 3;
+        PcxHeaderFields size = Fields(100, 22);
+        size.bytesPerLine = 99;
+
+        const struct {
+            const char* name;
+            Bytes bytes;
+        } files[] = {
+            {"ok.pcx", pcx},
+            {"ok.png", png},
+            {"ok-odd-width.pcx", PcxFile(Painted(101, 23))},
+            {"ok-grey.png", PngFile(small, {Kind::Grey, 8, false})},
+            {"ok-interlaced.png", PngFile(small, {Kind::Palette, 8, true})},
+            {"bad-key.pcx", PcxFile(repeated)},
+            {"unknown-colour.png", PngFile(unknown)},
+            {"too-small.pcx", PcxFile(Screenshot(100, 21))},  // no room for the list line
+            {"too-small.png", PngFile(Painted(99, 22))},
+            {"pcx-bits-per-pixel.pcx", Pcx(bitsPerPixel, {})},
+            {"pcx-planes.pcx", Pcx(planes, {})},
+            {"pcx-palette.pcx", FirstBytes(pcx, pcx.size() - 1)},
+            {"pcx-size.pcx", Pcx(size, {})},
+            {"pcx-cut-in-data.pcx", Concatenate({FirstBytes(pcx, 128 + 200), PcxVgaPalette()})},
+            {"png-bit-depth.png", PngFile(small, {Kind::Palette, 4, false})},
+            {"png-channels.png", PngFile(small, {Kind::Rgb, 8, false})},
+            {"png-library-error.png", CutInImageData(png)},
+            {"unrecognised.txt", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
+        };
+        for (const auto& file : files)
+            WriteBytes(dir + file.name, file.bytes);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_inputs: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

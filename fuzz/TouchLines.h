@@ -1,0 +1,38 @@
+// Reads every pixel of a loaded image, so that AddressSanitizer sees any
+// line shorter than the width the reader reports.
+#pragma once
+
+#include "image/IIMG.h"
+
+#include <cstdlib>
+
+namespace fuzzing {
+
+inline void TouchLines(IIMG& image)
+{
+    unsigned sum = 0;
+    for (uint32_t y = 0; y < image.m_height; ++y) {
+        const unsigned char* line = image.GetLine(y);
+        if (line == nullptr)
+            std::abort();  // every line below the height must be there
+        for (uint32_t x = 0; x < image.m_width; ++x)
+            sum += line[x];
+        // The virtual accessor at the edges only: per pixel it would dominate the run time.
+        sum += image.GetPixel(0, y) + image.GetPixel(image.m_width - 1, y);
+        if (image.GetPixel(image.m_width, y) != 0)
+            std::abort();  // beyond the width is 0, never a read
+    }
+    if (image.GetLine(image.m_height) != nullptr)
+        std::abort();
+    volatile unsigned sink = sum;  // keeps the reads
+    (void)sink;
+}
+
+// Readers print their progress; the targets send it to a sink.
+inline void SilenceStdout()
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+}
+
+}  // namespace fuzzing
