@@ -2,6 +2,7 @@
 // line shorter than the width the reader reports.
 #pragma once
 
+#include "FuzzInput.h"
 #include "image/IIMG.h"
 
 #include <cstdlib>
@@ -26,6 +27,18 @@ inline void TouchLines(IIMG& image)
         std::abort();
     volatile unsigned sink = sum;  // keeps the reads
     (void)sink;
+}
+
+// One input through a reader of type Reader: load, read every line, release.
+template <typename Reader>
+void LoadAndTouch(const uint8_t* data, size_t size)
+{
+    Input input = OpenInput(data, size);
+    Reader reader;
+    if (reader.LoadFromStream(input.file))
+        TouchLines(reader);
+    reader.Release();
+    FreeInput(input);
 }
 
 // Readers print their progress; the targets send it to a sink.

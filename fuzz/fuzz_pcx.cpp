@@ -1,5 +1,4 @@
 // The PCX reader on arbitrary bytes: load, read every line, release.
-#include "FuzzInput.h"
 #include "TouchLines.h"
 #include "image/CPCX.h"
 
@@ -13,11 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (fuzzing::PcxTooBig(data, size))
         return -1;  // see kMaxPcxCost; -1 keeps it out of the corpus
-    fuzzing::Input input = fuzzing::OpenInput(data, size);
-    CPCX reader;
-    if (reader.LoadFromStream(input.file))
-        fuzzing::TouchLines(reader);
-    reader.Release();
-    fuzzing::FreeInput(input);
+    fuzzing::LoadAndTouch<CPCX>(data, size);
     return 0;
 }
