@@ -5,8 +5,6 @@
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -76,12 +74,7 @@ int RunVeltrask(int argc, const char* const argv[])
     const char* path = argv[1];
     std::printf("Trying to open: %s\n", path);
     FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr) {
-        std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
-        std::puts(kUsage);
-        return kExitFailure;
-    }
-    if (ExtractGrfidsFromStream(file) != kExitSuccess) {
+    if (file == nullptr || ExtractGrfidsFromStream(file) != kExitSuccess) {
         std::puts(kUsage);
         return kExitFailure;
     }

@@ -134,7 +134,7 @@ bool CPCX::LoadFromStream(FILE* file)
         m_lines = new unsigned char*[m_height]();
         DecodeLines(lineLength);
     } catch (const std::bad_alloc&) {
-        FreeLines(m_lines, m_lines != nullptr ? m_height : 0);
+        FreeLines(m_lines, m_height);
         m_lines = nullptr;
         m_width = 0;
         m_height = 0;

@@ -6,12 +6,17 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
 
 #include <string>
 
-FILE* OpenForBinaryReading(const char* path)
+namespace {
+
+FILE* OpenUtf8(const char* path)
 {
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
     if (length == 0)
@@ -21,11 +26,25 @@ FILE* OpenForBinaryReading(const char* path)
     return _wfopen(widePath.c_str(), L"rb");
 }
 
+}  // namespace
+
 #else
 
-FILE* OpenForBinaryReading(const char* path) { return std::fopen(path, "rb"); }
+namespace {
+
+FILE* OpenUtf8(const char* path) { return std::fopen(path, "rb"); }
+
+}  // namespace
 
 #endif
+
+FILE* OpenForBinaryReading(const char* path)
+{
+    FILE* file = OpenUtf8(path);
+    if (file == nullptr)
+        std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
+    return file;
+}
 
 bool SeekFile(FILE* file, int64_t offset, int origin)
 {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Opens the file at the UTF-8 `path` for binary reading; null on failure,
-// with errno set.
+// Opens the file at the UTF-8 `path` for binary reading; on failure prints
+// "ERROR: Cannot open file: " with the system's reason and returns null.
 FILE* OpenForBinaryReading(const char* path);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.

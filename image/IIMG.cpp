@@ -2,9 +2,6 @@
 
 #include "FileAccess.h"
 
-#include <cerrno>
-#include <cstring>
-
 IIMG::IIMG() : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr) {}
 
 IIMG::~IIMG() = default;
@@ -14,11 +11,7 @@ IIMG::~IIMG() = default;
 bool IIMG::LoadFromFile(const char* path)
 {
     FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr) {
-        std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
-        return false;
-    }
-    return LoadFromStream(file);
+    return file != nullptr && LoadFromStream(file);
 }
 
 void IIMG::Release()
@@ -27,7 +20,7 @@ void IIMG::Release()
         std::fclose(m_file);
         m_file = nullptr;
     }
-    FreeLines(m_lines, m_lines != nullptr ? m_height : 0);
+    FreeLines(m_lines, m_height);
     m_lines = nullptr;
 }
 
@@ -44,6 +37,8 @@ unsigned char* IIMG::GetLine(unsigned y)
 
 void IIMG::FreeLines(unsigned char** lines, uint32_t count)
 {
+    if (lines == nullptr)
+        return;
     for (uint32_t y = 0; y < count; ++y)
         delete[] lines[y];
     delete[] lines;

@@ -32,6 +32,6 @@ protected:
     IIMG(const IIMG&) = delete;
     IIMG& operator=(const IIMG&) = delete;
 
-    // Frees `count` lines and then the table that holds them.
+    // Frees `count` lines and then the table that holds them, if there is one.
     static void FreeLines(unsigned char** lines, uint32_t count);
 };
