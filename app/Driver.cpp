@@ -51,6 +51,8 @@ int ExtractGrfidsFromStream(FILE* file)
         std::fclose(file);
         return kExitFailure;
     }
+    // libpng reports on stderr: what went to stdout so far must come first.
+    std::fflush(stdout);
     if (!image->LoadFromStream(file))
         return kExitFailure;
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {

@@ -11,7 +11,7 @@ namespace {
 
 // The PCX header is 128 bytes; words are little-endian.
 constexpr size_t kHeaderSize = 128;
-constexpr unsigned char kManufacturer = 10;  // ZSoft
+constexpr unsigned char kManufacturer = 10;
 constexpr unsigned char kRunLengthEncoding = 1;
 // The 256-colour palette is a marker byte followed by 768 colour bytes at the file's end.
 constexpr int64_t kPaletteDistanceFromEnd = 769;
