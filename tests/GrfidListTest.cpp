@@ -89,6 +89,17 @@ TEST(GrfidList, SevenGrfidsBreakTheLineBeforeTheSeventh)
               "\n");
 }
 
+TEST(GrfidList, EveryOutputLineHoldsSixGrfids)
+{
+    Screenshot picture(640, 22);
+    std::vector<uint32_t> grfids;
+    for (uint32_t n = 1; n <= 13; ++n)
+        grfids.push_back(n);
+    picture.PaintList(TestKey(), grfids);
+    const std::string text = FormatGrfidList(DecodeGrfidList(picture.Line(kListLineIndex), picture.width));
+    EXPECT_NE(text.find("------------\n\n1,2,3,4,5,6,\n7,8,9,A,B,C,\nD,\n\n"), std::string::npos) << text;
+}
+
 TEST(GrfidList, AnEmptyListPrintsOnlyItsHeadingAndEnd)
 {
     Screenshot picture(100, 22);
@@ -112,6 +123,22 @@ TEST(GrfidList, ARepeatedKeyColourIsNoList)
     EXPECT_EQ(FormatGrfidList(list),
               "-------- Palette indexes: --------\n"
               "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 64 \n"
+              "Seems to be not a valid grfidlist in screenshot\n"
+              "\n");
+}
+
+TEST(GrfidList, AColourOutsideTheKeyInTheFirstSlotLeavesAnEmptyList)
+{
+    ListLine line(100);
+    line.PaintDigits(16, {1, 2, 3, 4, 5, 6, 7, 8});
+    line.pixels[16 + 6] = 33;
+    const GrfidList list = line.Decode();
+    EXPECT_EQ(list.outcome, Outcome::UnknownColour);
+    EXPECT_EQ(FormatGrfidList(list),
+              "-------- Palette indexes: --------\n"
+              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
+              "----------- GRFID(s): ------------\n"
+              "\n"
               "Seems to be not a valid grfidlist in screenshot\n"
               "\n");
 }

@@ -136,6 +136,15 @@ Bytes FileWith(Change change)
     return FileWith(fields);
 }
 
+// Like FileWith, but with 769 bytes of zeros where the palette should be.
+template <typename Change>
+Bytes WithoutPalette(Change change)
+{
+    PcxHeaderFields fields = Fields(99, 29, 100);
+    change(fields);
+    return Concatenate({PcxHeader(fields), Bytes(769, 0)});
+}
+
 constexpr const char* kNotPcx = "ERROR: This seems to be not a valid PCX file\n";
 constexpr const char* kBitsPerPixel = "ERROR: Unsupported bits per pixel in PCX file\n";
 constexpr const char* kPlanes = "ERROR: Unsupported planes in PCX file, we support only one plane\n";
@@ -160,7 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"XmaxBelowXmin", FileWith([](PcxHeaderFields& f) { f.xmin = 100; }), kSize},
         RefusalCase{"YmaxBelowYminLessOne", FileWith([](PcxHeaderFields& f) { f.ymin = 31; }), kSize},
         RefusalCase{"LinesShorterThanWidth", FileWith(Fields(99, 29, 99)), kSize},
-        RefusalCase{"NoBytesPerLine", FileWith(Fields(99, 29, 0)), kSize}),
+        RefusalCase{"NoBytesPerLine", FileWith(Fields(99, 29, 0)), kSize},
+        // With several faults, the first check to fail speaks.
+        RefusalCase{"UnencodedBeforeBits", WithoutPalette([](PcxHeaderFields& f) {
+                        f.encoding = 0;
+                        f.bitsPerPixel = 4;
+                    }),
+                    kNotPcx},
+        RefusalCase{"BitsBeforePlanes", WithoutPalette([](PcxHeaderFields& f) {
+                        f.bitsPerPixel = 4;
+                        f.planes = 3;
+                    }),
+                    kBitsPerPixel},
+        RefusalCase{"PlanesBeforePalette", WithoutPalette([](PcxHeaderFields& f) { f.planes = 3; }), kPlanes},
+        RefusalCase{"PaletteBeforeSize", WithoutPalette([](PcxHeaderFields& f) { f.xmin = 100; }), kPalette}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(PcxReader, LoadsAFullScreenshotWithHeaderLines)

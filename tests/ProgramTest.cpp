@@ -10,6 +10,7 @@
 #include <sstream>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,18 @@ TEST(Program, ShowsTheLibraryErrorForADamagedPng)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, kBanner + Opening("damaged.png") + "ERROR: Internal PNG error reading data\n" + kUsage);
     EXPECT_EQ(run.errors.rfind("libpng error: ", 0), 0u) << run.errors;
+
+    // Into one stream, libpng's line comes after all that was printed before it.
+    if (WindowsCommand() == nullptr) {
+        const TemporaryFile file("damaged.png", png);
+        const std::string mergedPath = testing::TempDir() + "veltrask-merged.txt";
+        const std::string command = Quoted(VELTRASK_EXECUTABLE) + " " + Quoted(file.Path()) + " </dev/null >" +
+                                    Quoted(mergedPath) + " 2>&1";
+        ASSERT_NE(std::system(command.c_str()), -1);
+        const std::string merged = ReadText(mergedPath);
+        std::remove(mergedPath.c_str());
+        EXPECT_EQ(merged.rfind(kBanner + Opening("damaged.png") + "libpng error: ", 0), 0u) << merged;
+    }
 }
 
 TEST(Program, RejectsAListLineWithoutAKey)
@@ -315,17 +328,24 @@ bool ReadTerminalUntil(int terminal, std::string& text, const std::string& wante
     return true;
 }
 
+// Starts the program without arguments on a new terminal; -1 on failure.
+pid_t StartOnTerminal(int& terminal)
+{
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execl(VELTRASK_EXECUTABLE, VELTRASK_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
 TEST(Program, OnATerminalWaitsForOneKeyWithoutEcho)
 {
     if (WindowsCommand() != nullptr)
         GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    const pid_t child = StartOnTerminal(terminal);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(VELTRASK_EXECUTABLE, VELTRASK_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::string text;
     const std::string prompt = "Press any key to continue . . . ";
     EXPECT_TRUE(ReadTerminalUntil(terminal, text, prompt)) << text;
@@ -339,6 +359,29 @@ TEST(Program, OnATerminalWaitsForOneKeyWithoutEcho)
     close(terminal);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(text.find("showing the toolbar with grfid list.\r\n\r\n" + prompt + "\r\n"), std::string::npos) << text;
+}
+
+TEST(Program, InterruptedWhileWaitingGivesTheTerminalBack)
+{
+    if (WindowsCommand() != nullptr)
+        GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
+    int terminal = -1;
+    const pid_t child = StartOnTerminal(terminal);
+    ASSERT_GE(child, 0);
+    std::string text;
+    EXPECT_TRUE(ReadTerminalUntil(terminal, text, "Press any key to continue . . . ")) << text;
+    termios waiting;
+    ASSERT_EQ(tcgetattr(terminal, &waiting), 0);
+    EXPECT_EQ(waiting.c_lflag & ECHO, 0u);
+
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);  // Ctrl+C
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    termios after;
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    close(terminal);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
 }  // namespace
