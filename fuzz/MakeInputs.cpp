@@ -34,19 +34,6 @@ PcxHeaderFields Fields(uint16_t width, uint16_t height)
     return fields;
 }
 
-Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
-
-// The PNG cut half-way through its first IDAT chunk.
-Bytes CutInImageData(const Bytes& png)
-{
-    size_t end = 8;
-    for (const PngChunk& chunk : PngChunks(png)) {
-        if (chunk.type == "IDAT")
-            return FirstBytes(png, end + 8 + chunk.data.size() / 2);
-        end += 12 + chunk.data.size();
-    }
-    return png;
-}
 
 }  // namespace
 
@@ -94,7 +81,7 @@ int main(int argc, char* argv[])
             {"pcx-cut-in-data.pcx", Concatenate({FirstBytes(pcx, 128 + 200), PcxVgaPalette()})},
             {"png-bit-depth.png", PngFile(small, {Kind::Palette, 4, false})},
             {"png-channels.png", PngFile(small, {Kind::Rgb, 8, false})},
-            {"png-library-error.png", CutInImageData(png)},
+            {"png-library-error.png", PngCutInImageData(png)},
             {"unrecognised.txt", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
         };
         for (const auto& file : files)

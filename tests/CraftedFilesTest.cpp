@@ -83,8 +83,6 @@ Bytes Repeat(const Bytes& part, size_t times)
     return whole;
 }
 
-Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
-
 PcxHeaderFields Fields(uint16_t width, uint16_t height, uint16_t bytesPerLine)
 {
     PcxHeaderFields fields;
@@ -118,14 +116,6 @@ Bytes BigEndian(uint32_t value)
 
 std::vector<PngChunk> SmallPngChunks() { return PngChunks(PngFile(Painted(100, 22))); }
 
-size_t IndexOf(const std::vector<PngChunk>& chunks, const std::string& type)
-{
-    for (size_t i = 0; i < chunks.size(); ++i)
-        if (chunks[i].type == type)
-            return i;
-    throw std::runtime_error("no " + type + " chunk");
-}
-
 template <typename Change>
 Bytes DamagedPng(Change change)
 {
@@ -140,8 +130,8 @@ Bytes PngDeclaring(uint32_t width, uint32_t height)
 {
     return DamagedPng([=](std::vector<PngChunk>& chunks) {
         Bytes header = Concatenate({BigEndian(width), BigEndian(height), {8, 3, 0, 0, 0}});
-        chunks[IndexOf(chunks, "IHDR")] = MakePngChunk("IHDR", header);
-        chunks[IndexOf(chunks, "IDAT")] = MakePngChunk("IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+        chunks[PngChunkIndex(chunks, "IHDR")] = MakePngChunk("IHDR", header);
+        chunks[PngChunkIndex(chunks, "IDAT")] = MakePngChunk("IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
     });
 }
 
@@ -375,7 +365,7 @@ const std::string kGoodPngList = PngHeaderLines(100, 22) + ListText(kList);
 Bytes PngWithShortPalette()
 {
     return DamagedPng([](std::vector<PngChunk>& chunks) {
-        chunks[IndexOf(chunks, "PLTE")] = MakePngChunk("PLTE", Bytes(16 * 3, 0x80));
+        chunks[PngChunkIndex(chunks, "PLTE")] = MakePngChunk("PLTE", Bytes(16 * 3, 0x80));
     });
 }
 
@@ -386,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"HugeWidthOneLine", Format::Png, PngDeclaring(1000000, 1), kPngReadError, {}},
         CraftedCase{"ExtraDataAfterZlibStream", Format::Png,
                     DamagedPng([](std::vector<PngChunk>& chunks) {
-                        PngChunk& data = chunks[IndexOf(chunks, "IDAT")];
+                        PngChunk& data = chunks[PngChunkIndex(chunks, "IDAT")];
                         Bytes longer = data.data;
                         longer.insert(longer.end(), 40, 0xAB);
                         data = MakePngChunk("IDAT", longer);
@@ -394,13 +384,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kGoodPngList, {}},
         CraftedCase{"ZeroLengthImageDataFirst", Format::Png,
                     DamagedPng([](std::vector<PngChunk>& chunks) {
-                        chunks.insert(chunks.begin() + static_cast<long>(IndexOf(chunks, "IDAT")),
+                        chunks.insert(chunks.begin() + static_cast<long>(PngChunkIndex(chunks, "IDAT")),
                                       MakePngChunk("IDAT", {}));
                     }),
                     kGoodPngList, {}},
         CraftedCase{"OnlyZeroLengthImageData", Format::Png,
                     DamagedPng([](std::vector<PngChunk>& chunks) {
-                        chunks[IndexOf(chunks, "IDAT")] = MakePngChunk("IDAT", {});
+                        chunks[PngChunkIndex(chunks, "IDAT")] = MakePngChunk("IDAT", {});
                     }),
                     kPngReadError, {}},
         CraftedCase{"ImageDataLongerThanFile", Format::Png, CutInChunk("IDAT", 10), kPngReadError, {}},
@@ -489,9 +479,9 @@ Bytes ZeroPng(uint32_t width, uint32_t height)
     }
     deflateEnd(&stream);
     std::vector<PngChunk> chunks = SmallPngChunks();
-    chunks[IndexOf(chunks, "IHDR")] =
+    chunks[PngChunkIndex(chunks, "IHDR")] =
         MakePngChunk("IHDR", Concatenate({BigEndian(width), BigEndian(height), {8, 3, 0, 0, 0}}));
-    chunks[IndexOf(chunks, "IDAT")] = MakePngChunk("IDAT", compressed);
+    chunks[PngChunkIndex(chunks, "IDAT")] = MakePngChunk("IDAT", compressed);
     return PngFromChunks(chunks);
 }
 

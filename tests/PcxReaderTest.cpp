@@ -20,8 +20,6 @@ Bytes PcxWithBody(uint16_t bytesPerLine, uint16_t height, const Bytes& body)
 
 Bytes Repeated(size_t count, unsigned char value) { return Bytes(count, value); }
 
-Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
-
 // Loads `file` into a fresh reader, capturing what it prints.
 struct LoadResult {
     bool loaded;

@@ -123,27 +123,6 @@ Bytes DamagedPng(Change change)
     return PngFromChunks(chunks);
 }
 
-PngChunk& ChunkOfType(std::vector<PngChunk>& chunks, const std::string& type)
-{
-    for (PngChunk& chunk : chunks)
-        if (chunk.type == type)
-            return chunk;
-    throw std::runtime_error("no " + type + " chunk");
-}
-
-// The small palette PNG, its file ending half-way through its image data.
-Bytes CutInImageData()
-{
-    const Bytes whole = SmallPng({});
-    size_t end = 8;
-    for (const PngChunk& chunk : PngChunks(whole)) {
-        if (chunk.type == "IDAT")
-            return Bytes(whole.begin(), whole.begin() + end + 8 + chunk.data.size() / 2);
-        end += 12 + chunk.data.size();
-    }
-    throw std::runtime_error("no IDAT chunk");
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, PngRefusedTest,
     testing::Values(
@@ -156,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Rgb", SmallPng({Kind::Rgb, 8, false}), kChannels, false},
         RefusedCase{"Rgba", SmallPng({Kind::Rgba, 8, false}), kChannels, false},
         RefusedCase{"SixteenBitRgb", SmallPng({Kind::Rgb, 16, false}), kBitDepth, false},
-        RefusedCase{"CutInImageData", CutInImageData(), kReadError, true},
+        RefusedCase{"CutInImageData", PngCutInImageData(SmallPng({})), kReadError, true},
         RefusedCase{"NoEndChunk", DamagedPng([](std::vector<PngChunk>& chunks) { chunks.pop_back(); }), kReadError,
                     true},
         RefusedCase{"BadImageDataCrc",
-                    DamagedPng([](std::vector<PngChunk>& chunks) { ChunkOfType(chunks, "IDAT").crc ^= 1; }),
+                    DamagedPng([](std::vector<PngChunk>& chunks) { chunks[PngChunkIndex(chunks, "IDAT")].crc ^= 1; }),
                     kReadError, true},
         RefusedCase{"UnknownCriticalChunk",
                     DamagedPng([](std::vector<PngChunk>& chunks) {

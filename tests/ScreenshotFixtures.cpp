@@ -124,6 +124,8 @@ bool WriteAll(FILE* file, const Bytes& bytes)
 
 }  // namespace
 
+Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
+
 std::string PcxHeaderLines(uint32_t width, uint32_t height)
 {
     return "PCX Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) +
@@ -295,4 +297,21 @@ PngChunk MakePngChunk(const std::string& type, const Bytes& data)
     if (!data.empty())  // zlib takes a null buffer as a request for the initial value
         crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     return {type, data, static_cast<uint32_t>(crc)};
+}
+
+size_t PngChunkIndex(const std::vector<PngChunk>& chunks, const std::string& type)
+{
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == type)
+            return i;
+    throw std::runtime_error("no " + type + " chunk");
+}
+
+Bytes PngCutInImageData(const Bytes& png)
+{
+    const std::vector<PngChunk> chunks = PngChunks(png);
+    size_t start = 8;
+    for (size_t i = 0; i < PngChunkIndex(chunks, "IDAT"); ++i)
+        start += 12 + chunks[i].data.size();
+    return FirstBytes(png, start + 8 + chunks[PngChunkIndex(chunks, "IDAT")].data.size() / 2);
 }

@@ -81,8 +81,13 @@ std::vector<PngChunk> PngChunks(const Bytes& png);
 // The file from `chunks`, with the CRCs they carry.
 Bytes PngFromChunks(const std::vector<PngChunk>& chunks);
 PngChunk MakePngChunk(const std::string& type, const Bytes& data);  // with its right CRC
+// The position of the first chunk of `type`; throws when there is none.
+size_t PngChunkIndex(const std::vector<PngChunk>& chunks, const std::string& type);
+// The file cut half-way through the data of its first IDAT chunk.
+Bytes PngCutInImageData(const Bytes& png);
 
 Bytes Concatenate(std::initializer_list<Bytes> parts);
+Bytes FirstBytes(const Bytes& bytes, size_t count);
 
 // What the readers print for a loaded picture of this size.
 std::string PcxHeaderLines(uint32_t width, uint32_t height);
