@@ -339,48 +339,63 @@ pid_t StartOnTerminal(int& terminal)
     return child;
 }
 
-TEST(Program, OnATerminalWaitsForOneKeyWithoutEcho)
-{
-    if (WindowsCommand() != nullptr)
-        GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
+// The program on a terminal of its own, waiting at its pause prompt.
+class PauseOnATerminal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (WindowsCommand() != nullptr)
+            GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
+        child = StartOnTerminal(terminal);
+        ASSERT_GE(child, 0);
+        ASSERT_TRUE(ReadTerminalUntil(terminal, text, kPrompt)) << text;
+    }
+
+    void TearDown() override
+    {
+        if (terminal >= 0)
+            close(terminal);
+    }
+
+    // Waits for the program's end and returns its wait status.
+    int Finish()
+    {
+        ReadTerminalUntil(terminal, text, "");
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    static constexpr const char* kPrompt = "Press any key to continue . . . ";
     int terminal = -1;
-    const pid_t child = StartOnTerminal(terminal);
-    ASSERT_GE(child, 0);
+    pid_t child = -1;
     std::string text;
-    const std::string prompt = "Press any key to continue . . . ";
-    EXPECT_TRUE(ReadTerminalUntil(terminal, text, prompt)) << text;
+};
+
+TEST_F(PauseOnATerminal, WaitsForOneKeyWithoutEcho)
+{
     pollfd more{terminal, POLLIN, 0};
     EXPECT_EQ(poll(&more, 1, 300), 0) << "went on without a key";
 
     ASSERT_EQ(write(terminal, "x", 1), 1);
-    ReadTerminalUntil(terminal, text, "");
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(terminal);
+    const int status = Finish();
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(text.find("showing the toolbar with grfid list.\r\n\r\n" + prompt + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("showing the toolbar with grfid list.\r\n\r\n" + std::string(kPrompt) + "\r\n"),
+              std::string::npos)
+        << text;
 }
 
-TEST(Program, InterruptedWhileWaitingGivesTheTerminalBack)
+TEST_F(PauseOnATerminal, GivesTheTerminalBackWhenInterrupted)
 {
-    if (WindowsCommand() != nullptr)
-        GTEST_SKIP() << "the Windows build pauses with the command interpreter's PAUSE";
-    int terminal = -1;
-    const pid_t child = StartOnTerminal(terminal);
-    ASSERT_GE(child, 0);
-    std::string text;
-    EXPECT_TRUE(ReadTerminalUntil(terminal, text, "Press any key to continue . . . ")) << text;
     termios waiting;
     ASSERT_EQ(tcgetattr(terminal, &waiting), 0);
     EXPECT_EQ(waiting.c_lflag & ECHO, 0u);
 
     ASSERT_EQ(write(terminal, "\x03", 1), 1);  // Ctrl+C
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = Finish();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     termios after;
     ASSERT_EQ(tcgetattr(terminal, &after), 0);
-    close(terminal);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
