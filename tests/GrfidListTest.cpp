@@ -127,37 +127,29 @@ TEST(GrfidList, ARepeatedKeyColourIsNoList)
               "\n");
 }
 
-TEST(GrfidList, AColourOutsideTheKeyInTheFirstSlotLeavesAnEmptyList)
+TEST(GrfidList, AColourOutsideTheKeyStopsTheListAtItsSlot)
 {
-    ListLine line(100);
-    line.PaintDigits(16, {1, 2, 3, 4, 5, 6, 7, 8});
-    line.pixels[16 + 6] = 33;
-    const GrfidList list = line.Decode();
-    EXPECT_EQ(list.outcome, Outcome::UnknownColour);
-    EXPECT_EQ(FormatGrfidList(list),
-              "-------- Palette indexes: --------\n"
-              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
-              "----------- GRFID(s): ------------\n"
-              "\n"
-              "Seems to be not a valid grfidlist in screenshot\n"
-              "\n");
-}
-
-TEST(GrfidList, AColourOutsideTheKeyStopsTheList)
-{
-    Screenshot picture(640, 22);
-    picture.PaintList(TestKey(), {0x11223344, 0x55667788, 0x99AABBCC});
-    picture.Line(kListLineIndex)[48 + 14] = 33;  // the last sample of the third slot
-    const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
-    EXPECT_EQ(list.outcome, Outcome::UnknownColour);
-    EXPECT_EQ(FormatGrfidList(list),
-              "-------- Palette indexes: --------\n"
-              "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
-              "----------- GRFID(s): ------------\n"
-              "\n"
-              "11223344,55667788,\n"
-              "Seems to be not a valid grfidlist in screenshot\n"
-              "\n");
+    const struct {
+        uint32_t unknownPixel;  // in the list line
+        const char* printedBefore;
+    } cases[] = {
+        {16 + 6, ""},                        // the fourth sample of the first slot
+        {48 + 14, "11223344,55667788,\n"},  // the last sample of the third slot
+    };
+    for (const auto& c : cases) {
+        Screenshot picture(640, 22);
+        picture.PaintList(TestKey(), {0x11223344, 0x55667788, 0x99AABBCC});
+        picture.Line(kListLineIndex)[c.unknownPixel] = 33;
+        const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
+        EXPECT_EQ(list.outcome, Outcome::UnknownColour);
+        EXPECT_EQ(FormatGrfidList(list), std::string("-------- Palette indexes: --------\n"
+                                                     "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
+                                                     "----------- GRFID(s): ------------\n"
+                                                     "\n") +
+                                             c.printedBefore +
+                                             "Seems to be not a valid grfidlist in screenshot\n"
+                                             "\n");
+    }
 }
 
 }  // namespace

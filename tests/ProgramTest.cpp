@@ -51,15 +51,19 @@ std::string WithoutPausePrompt(const std::string& output)
     return output.substr(0, prompt);
 }
 
-// Runs the program with `arguments`, with no standard input.
-ProgramRun RunProgram(const std::vector<std::string>& arguments)
+enum class ErrorStream { Apart, IntoOutput };
+
+// Runs the program with `arguments`, with no standard input; with
+// ErrorStream::IntoOutput both streams share one file, as in a console.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Apart)
 {
     const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
     const std::string errorsPath = testing::TempDir() + "veltrask-stderr.txt";
     std::string command = WindowsCommand() != nullptr ? WindowsCommand() : Quoted(VELTRASK_EXECUTABLE);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
-    command += " </dev/null >" + Quoted(outputPath) + " 2>" + Quoted(errorsPath);
+    command += " </dev/null >" + Quoted(outputPath) +
+               (errorStream == ErrorStream::IntoOutput ? " 2>&1" : " 2>" + Quoted(errorsPath));
     const int status = std::system(command.c_str());
     ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath), ReadText(errorsPath)};
     std::remove(outputPath.c_str());
@@ -154,12 +158,7 @@ TEST(Program, ShowsTheLibraryErrorForADamagedPng)
     // Into one stream, libpng's line comes after all that was printed before it.
     if (WindowsCommand() == nullptr) {
         const TemporaryFile file("damaged.png", png);
-        const std::string mergedPath = testing::TempDir() + "veltrask-merged.txt";
-        const std::string command = Quoted(VELTRASK_EXECUTABLE) + " " + Quoted(file.Path()) + " </dev/null >" +
-                                    Quoted(mergedPath) + " 2>&1";
-        ASSERT_NE(std::system(command.c_str()), -1);
-        const std::string merged = ReadText(mergedPath);
-        std::remove(mergedPath.c_str());
+        const std::string merged = RunProgram({file.Path()}, ErrorStream::IntoOutput).output;
         EXPECT_EQ(merged.rfind(kBanner + Opening("damaged.png") + "libpng error: ", 0), 0u) << merged;
     }
 }
