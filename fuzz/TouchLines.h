@@ -41,11 +41,4 @@ void LoadAndTouch(const uint8_t* data, size_t size)
     FreeInput(input);
 }
 
-// Readers print their progress; the targets send it to a sink.
-inline void SilenceStdout()
-{
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        std::abort();
-}
-
 }  // namespace fuzzing

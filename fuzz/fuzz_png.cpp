@@ -2,12 +2,6 @@
 #include "TouchLines.h"
 #include "image/CPNG.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzing::SilenceStdout();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::LoadAndTouch<CPNG>(data, size);
