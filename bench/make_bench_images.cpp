@@ -4,11 +4,13 @@
 //   make_bench_images WIDTH HEIGHT OUT-BASENAME
 //
 // creates OUT-BASENAME.png, OUT-BASENAME.pcx and OUT-BASENAME.expected (the
-// list as "%X," entries, no line breaks). Rows are painted one at a time, so
-// the writer needs a few lines of memory whatever the picture's size.
+// list as "%X," entries, no line breaks). Rows are painted one at a time and
+// written by the tests' file writers, so that a picture of any size needs a
+// few lines of memory.
 
-#include <png.h>
+#include "ScreenshotFixtures.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kListLine = 21;
 constexpr uint32_t kKeyLength = 16;
 constexpr uint32_t kSlotWidth = 16;
 constexpr uint32_t kMaxGrfids = 60;
@@ -29,9 +30,6 @@ constexpr uint32_t kTileWidth = 64;
 constexpr uint32_t kTileHeight = 32;
 constexpr uint32_t kBandHeight = 64;
 
-using Row = std::vector<unsigned char>;
-using Palette = std::array<png_color, 256>;
-using DigitKey = std::array<unsigned char, kKeyLength>;
 
 // Fixed seeds keep the pictures, and so the timings, the same on every run.
 uint64_t Mix(uint64_t x)
@@ -87,17 +85,6 @@ std::vector<uint32_t> MakeGrfids(uint32_t width)
     return ids;
 }
 
-void PaintSlot(Row& row, uint32_t start, uint32_t id, const DigitKey& key, unsigned char filler)
-{
-    for (uint32_t p = 0; p < kSlotWidth; ++p)
-        row[start + p] = filler;
-    for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t byte = (id >> (8 * (3 - k))) & 0xFF;
-        row[start + 2 * (2 * k)] = key[byte & 0xF];
-        row[start + 2 * (2 * k + 1)] = key[byte >> 4];
-    }
-}
-
 class Painter {
 public:
     Painter(uint32_t width, const std::vector<uint32_t>& ids)
@@ -105,9 +92,9 @@ public:
     {
     }
 
-    void Paint(uint32_t y, Row& row) const
+    void Paint(uint32_t y, unsigned char* row) const
     {
-        if (y == kListLine)
+        if (y == kListLineIndex)
             PaintListLine(row);
         else if (y < kToolbarHeight)
             PaintToolbar(y, row);
@@ -118,33 +105,25 @@ public:
     }
 
 private:
-    void PaintListLine(Row& row) const
+    void PaintListLine(unsigned char* row) const
     {
-        std::memset(row.data(), 14, m_width);
-        for (uint32_t d = 0; d < kKeyLength; ++d)
-            row[d] = m_key[d];
-        uint32_t slot = kKeyLength;
-        for (uint32_t id : m_ids) {
-            PaintSlot(row, slot, id, m_key, m_filler);
-            slot += kSlotWidth;
-        }
-        if (slot + kSlotWidth <= m_width)
-            PaintSlot(row, slot, 0, m_key, m_filler);
+        std::memset(row, 14, m_width);
+        ::PaintListLine(row, m_width, m_key, m_ids, m_filler);
     }
 
     // Flat bar with evenly spaced buttons.
-    void PaintToolbar(uint32_t y, Row& row) const
+    void PaintToolbar(uint32_t y, unsigned char* row) const
     {
-        std::memset(row.data(), 14, m_width);
+        std::memset(row, 14, m_width);
         if (y < 4 || y + 4 >= kToolbarHeight)
             return;
         for (uint32_t x = 0; x + 28 < m_width; x += 32)
-            std::memset(row.data() + x + 4, (y == 4 || y + 5 == kToolbarHeight) ? 16 : 10, 24);
+            std::memset(row + x + 4, (y == 4 || y + 5 == kToolbarHeight) ? 16 : 10, 24);
     }
 
     // Terrain-like noise: short runs of random colours, so both formats
     // compress it a little but not much.
-    void PaintNoise(uint32_t y, Row& row) const
+    void PaintNoise(uint32_t y, unsigned char* row) const
     {
         Random random(Mix(y) ^ 0x6E6F697365ull);
         uint32_t x = 0;
@@ -158,7 +137,7 @@ private:
     }
 
     // Flat tiles with a grid line, some of them carrying a small noisy sprite.
-    void PaintTiles(uint32_t y, Row& row) const
+    void PaintTiles(uint32_t y, unsigned char* row) const
     {
         const uint32_t tileY = y / kTileHeight;
         const uint32_t inY = y % kTileHeight;
@@ -167,7 +146,7 @@ private:
             const uint32_t x0 = tileX * kTileWidth;
             const uint32_t x1 = std::min(m_width, x0 + kTileWidth);
             const unsigned char base = static_cast<unsigned char>(64 + h % 48);
-            std::memset(row.data() + x0, inY == 0 ? 1 : base, x1 - x0);
+            std::memset(row + x0, inY == 0 ? 1 : base, x1 - x0);
             if (inY != 0)
                 row[x0] = 1;
             const bool sprite = (h >> 16) % 5 == 0 && inY >= 8 && inY < 24;
@@ -190,9 +169,8 @@ Palette MakePalette()
     Palette palette;
     for (unsigned i = 0; i < palette.size(); ++i) {
         const uint64_t h = Mix(i);
-        palette[i].red = static_cast<png_byte>(h);
-        palette[i].green = static_cast<png_byte>(h >> 8);
-        palette[i].blue = static_cast<png_byte>(h >> 16);
+        palette[i] = {static_cast<unsigned char>(h), static_cast<unsigned char>(h >> 8),
+                      static_cast<unsigned char>(h >> 16)};
     }
     return palette;
 }
@@ -217,92 +195,14 @@ void CloseWritten(FILE* file, const std::string& path)
         Fail("error writing " + path);
 }
 
-void WritePng(const std::string& path, uint32_t width, uint32_t height, const Painter& painter,
-              const Palette& palette)
+// Writes the picture to `path` with `write`, one of the file writers.
+template <typename Writer>
+void WritePicture(const std::string& path, uint32_t width, uint32_t height, const Painter& painter,
+                  const Palette& palette, Writer write)
 {
     FILE* file = OpenForWriting(path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr)
-        Fail("libpng setup failed");
-    Row row(width);
-    if (setjmp(png_jmpbuf(png)))
-        Fail("libpng failed writing " + path);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y) {
-        painter.Paint(y, row);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    CloseWritten(file, path);
-}
-
-void PutWord(unsigned char* at, uint32_t value)
-{
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
-
-// Runs stop at the line's end; values with both top bits set go out as runs
-// even when alone, since a bare one would read as a run code.
-void EncodePcxLine(const Row& line, std::vector<unsigned char>& out)
-{
-    out.clear();
-    size_t x = 0;
-    while (x < line.size()) {
-        const unsigned char value = line[x];
-        size_t run = 1;
-        while (x + run < line.size() && run < 63 && line[x + run] == value)
-            ++run;
-        if (run > 1 || value >= 0xC0)
-            out.push_back(static_cast<unsigned char>(0xC0 | run));
-        out.push_back(value);
-        x += run;
-    }
-}
-
-void WritePcx(const std::string& path, uint32_t width, uint32_t height, const Painter& painter,
-              const Palette& palette)
-{
-    if (width > 65536 || height > 65536)
-        Fail("PCX holds at most 65536 x 65536 pixels");
-    const uint32_t bytesPerLine = (width + 1) & ~1u;
-    unsigned char header[128] = {};
-    header[0] = 10;
-    header[1] = 5;
-    header[2] = 1;
-    header[3] = 8;
-    PutWord(header + 8, width - 1);
-    PutWord(header + 10, height - 1);
-    PutWord(header + 12, 72);
-    PutWord(header + 14, 72);
-    header[65] = 1;
-    PutWord(header + 66, bytesPerLine);
-    PutWord(header + 68, 1);  // colour palette
-
-    FILE* file = OpenForWriting(path);
-    std::fwrite(header, 1, sizeof header, file);
-    Row row(width);
-    Row padded(bytesPerLine, 0);
-    std::vector<unsigned char> encoded;
-    encoded.reserve(2 * bytesPerLine);
-    for (uint32_t y = 0; y < height; ++y) {
-        painter.Paint(y, row);
-        std::memcpy(padded.data(), row.data(), width);
-        EncodePcxLine(padded, encoded);
-        std::fwrite(encoded.data(), 1, encoded.size(), file);
-    }
-    std::fputc(12, file);
-    for (const png_color& colour : palette) {
-        std::fputc(colour.red, file);
-        std::fputc(colour.green, file);
-        std::fputc(colour.blue, file);
-    }
+    const ByteSink sink = [file](const unsigned char* bytes, size_t count) { std::fwrite(bytes, 1, count, file); };
+    write(sink, width, height, [&painter](uint32_t y, unsigned char* row) { painter.Paint(y, row); }, palette);
     CloseWritten(file, path);
 }
 
@@ -339,8 +239,13 @@ int main(int argc, char* argv[])
     const std::vector<uint32_t> ids = MakeGrfids(width);
     const Painter painter(width, ids);
     const Palette palette = MakePalette();
-    WritePcx(base + ".pcx", width, height, painter, palette);
-    WritePng(base + ".png", width, height, painter, palette);
+    if (width > 65536 || height > 65536)
+        Fail("PCX holds at most 65536 x 65536 pixels");
+    WritePicture(base + ".pcx", width, height, painter, palette, WritePcx);
+    WritePicture(base + ".png", width, height, painter, palette,
+                 [](const ByteSink& sink, uint32_t w, uint32_t h, const RowSource& rows, const Palette& p) {
+                     WritePng(sink, w, h, rows, p);
+                 });
     WriteExpected(base + ".expected", ids);
     return 0;
 }

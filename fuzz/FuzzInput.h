@@ -1,5 +1,5 @@
-// Shared by the fuzz targets: the input as a real FILE*, and the size bound
-// beyond which an input is skipped.
+// Shared by the fuzz targets: the input as a real FILE*, what the code under
+// test printed, and the size bound beyond which an input is skipped.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace fuzzing {
 
@@ -37,6 +38,11 @@ inline void FreeInput(Input& input)
     std::free(input.copy);
     input.copy = nullptr;
 }
+
+// Standard output goes to a temporary file: this empties it before a run,
+// and CapturedOutput reads back what the run printed.
+void StartCapturingOutput();
+std::string CapturedOutput();
 
 // A PCX header of a few bytes can declare 65536 lines of 65535 bytes, and
 // the reader allocates and fills them all (the codes past the file's end

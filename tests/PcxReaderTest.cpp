@@ -1,8 +1,11 @@
 #include "image/CPCX.h"
 
+#include "PlainPcxDecoder.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -11,11 +14,7 @@ using testing::internal::GetCapturedStdout;
 
 Bytes PcxWithBody(uint16_t bytesPerLine, uint16_t height, const Bytes& body)
 {
-    PcxHeaderFields fields;
-    fields.xmax = static_cast<uint16_t>(bytesPerLine - 1);
-    fields.ymax = static_cast<uint16_t>(height - 1);
-    fields.bytesPerLine = bytesPerLine;
-    return Concatenate({PcxHeader(fields), body});
+    return Concatenate({PcxHeader(PcxFields(bytesPerLine, height, bytesPerLine)), body});
 }
 
 Bytes Repeated(size_t count, unsigned char value) { return Bytes(count, value); }
@@ -115,21 +114,12 @@ TEST_P(PcxRefusalTest, PrintsOneErrorAndAllocatesNothing)
     EXPECT_EQ(reader.m_file, nullptr);
 }
 
-PcxHeaderFields Fields(uint16_t xmax, uint16_t ymax, uint16_t bytesPerLine)
-{
-    PcxHeaderFields fields;
-    fields.xmax = xmax;
-    fields.ymax = ymax;
-    fields.bytesPerLine = bytesPerLine;
-    return fields;
-}
-
 Bytes FileWith(PcxHeaderFields fields) { return Concatenate({PcxHeader(fields), PcxVgaPalette()}); }
 
 template <typename Change>
 Bytes FileWith(Change change)
 {
-    PcxHeaderFields fields = Fields(99, 29, 100);
+    PcxHeaderFields fields = PcxFields(100, 30, 100);
     change(fields);
     return FileWith(fields);
 }
@@ -138,7 +128,7 @@ Bytes FileWith(Change change)
 template <typename Change>
 Bytes WithoutPalette(Change change)
 {
-    PcxHeaderFields fields = Fields(99, 29, 100);
+    PcxHeaderFields fields = PcxFields(100, 30, 100);
     change(fields);
     return Concatenate({PcxHeader(fields), Bytes(769, 0)});
 }
@@ -154,20 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"Manufacturer", FileWith([](PcxHeaderFields& f) { f.manufacturer = 11; }), kNotPcx},
         RefusalCase{"Unencoded", FileWith([](PcxHeaderFields& f) { f.encoding = 0; }), kNotPcx},
-        RefusalCase{"ShorterThanHeader", FirstBytes(PcxHeader(Fields(99, 29, 100)), 127), kNotPcx},
+        RefusalCase{"ShorterThanHeader", FirstBytes(PcxHeader(PcxFields(100, 30, 100)), 127), kNotPcx},
         RefusalCase{"OneBit", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 1; }), kBitsPerPixel},
         RefusalCase{"FourBits", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 4; }), kBitsPerPixel},
         RefusalCase{"TwentyFourBits", FileWith([](PcxHeaderFields& f) { f.bitsPerPixel = 24; }), kBitsPerPixel},
         RefusalCase{"NoPlanes", FileWith([](PcxHeaderFields& f) { f.planes = 0; }), kPlanes},
         RefusalCase{"ThreePlanes", FileWith([](PcxHeaderFields& f) { f.planes = 3; }), kPlanes},
-        RefusalCase{"NoPaletteMarker", Concatenate({PcxHeader(Fields(99, 29, 100)), Bytes(769, 0)}), kPalette},
-        RefusalCase{"ByteAfterPalette", Concatenate({FileWith(Fields(99, 29, 100)), {12}}), kPalette},
-        RefusalCase{"ShorterThanPalette", Concatenate({PcxHeader(Fields(99, 29, 100)), {12}, Bytes(600, 1)}),
+        RefusalCase{"NoPaletteMarker", Concatenate({PcxHeader(PcxFields(100, 30, 100)), Bytes(769, 0)}), kPalette},
+        RefusalCase{"ByteAfterPalette", Concatenate({FileWith(PcxFields(100, 30, 100)), {12}}), kPalette},
+        RefusalCase{"ShorterThanPalette", Concatenate({PcxHeader(PcxFields(100, 30, 100)), {12}, Bytes(600, 1)}),
                     kPalette},
         RefusalCase{"XmaxBelowXmin", FileWith([](PcxHeaderFields& f) { f.xmin = 100; }), kSize},
         RefusalCase{"YmaxBelowYminLessOne", FileWith([](PcxHeaderFields& f) { f.ymin = 31; }), kSize},
-        RefusalCase{"LinesShorterThanWidth", FileWith(Fields(99, 29, 99)), kSize},
-        RefusalCase{"NoBytesPerLine", FileWith(Fields(99, 29, 0)), kSize},
+        RefusalCase{"LinesShorterThanWidth", FileWith(PcxFields(100, 30, 99)), kSize},
+        RefusalCase{"NoBytesPerLine", FileWith(PcxFields(100, 30, 0)), kSize},
+        // 65536 pixels need more than the 65535 bytes a line can declare.
+        RefusalCase{"WidthBeyondLongestLine", FileWith(PcxFields(0x10000, 30, 0xFFFF)), kSize},
+        // The marker's value inside the image data is no palette.
+        RefusalCase{"MarkerOnlyInImageData",
+                    Concatenate({PcxHeader(PcxFields(100, 30, 100)), Repeat({0xC8, 12}, 30), Bytes(769, 0)}), kPalette},
         // With several faults, the first check to fail speaks.
         RefusalCase{"UnencodedBeforeBits", WithoutPalette([](PcxHeaderFields& f) {
                         f.encoding = 0;
@@ -182,6 +177,46 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PlanesBeforePalette", WithoutPalette([](PcxHeaderFields& f) { f.planes = 3; }), kPlanes},
         RefusalCase{"PaletteBeforeSize", WithoutPalette([](PcxHeaderFields& f) { f.xmin = 100; }), kPalette}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// Random code streams of every shape, decoded by the reader and by a plain
+// decoder: literals, runs of 0 to 63, streams that end on a run code, and
+// files larger than the reader's 64 KiB buffer, so that codes straddle its
+// edge at many positions.
+TEST(PcxDecoder, MatchesAPlainDecoderOnRandomStreams)
+{
+    std::mt19937 random(20261215);
+    auto below = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+    for (int round = 0; round < 3000; ++round) {
+        // Every fourth stream is short enough for the decoder to reach the file's end.
+        const bool large = round % 50 == 1;
+        const bool reachesEnd = round % 4 == 0;
+        const auto lineLength = static_cast<uint16_t>(large ? 1000 + below(3000) : reachesEnd ? 70 + below(130) : 1 + below(200));
+        const auto height = static_cast<uint16_t>(large ? 30 + below(40) : reachesEnd ? 20 + below(20) : 1 + below(40));
+        const size_t codes = large ? 40000 + below(60000) : reachesEnd ? below(8) : below(2 * lineLength * height + 10);
+        Bytes data;
+        for (size_t i = 0; i < codes; ++i) {
+            switch (below(4)) {
+            case 0: data.push_back(static_cast<unsigned char>(below(0xC0))); break;  // a literal
+            case 1: data.insert(data.end(), {static_cast<unsigned char>(0xC0 | below(64)),
+                                             static_cast<unsigned char>(below(256))}); break;
+            case 2: data.insert(data.end(), {static_cast<unsigned char>(0xC0 | below(9)),
+                                             static_cast<unsigned char>(below(256))}); break;
+            default: data.insert(data.end(), 1 + below(20), static_cast<unsigned char>(below(0xC0))); break;
+            }
+        }
+        const auto lastByte = static_cast<unsigned char>(below(2) != 0 ? 0xC0 | below(64) : below(256));
+        const Bytes file = PcxAroundData(data, lineLength, height, lastByte);
+        const std::vector<Bytes> expected = DecodePcxPlainly(Bytes(file.begin() + 128, file.end()), lineLength, height);
+
+        const LoadResult result = Load(file);
+        ASSERT_TRUE(result.loaded) << "round " << round;
+        for (uint16_t y = 0; y < height; ++y) {
+            const Bytes line(result.pixels.begin() + static_cast<long>(y) * lineLength,
+                             result.pixels.begin() + static_cast<long>(y + 1) * lineLength);
+            ASSERT_EQ(line, expected[y]) << "round " << round << ", line " << y;
+        }
+    }
+}
 
 TEST(PcxReader, LoadsAFullScreenshotWithHeaderLines)
 {
@@ -206,7 +241,7 @@ TEST(PcxReader, OddWidthLoadsFromPaddedLines)
 
 TEST(PcxReader, HeightZeroLoadsAnEmptyImage)
 {
-    PcxHeaderFields fields = Fields(99, 4, 100);
+    PcxHeaderFields fields = PcxFields(100, 5, 100);
     fields.ymin = 5;
     CPCX reader;
     CaptureStdout();
@@ -219,7 +254,7 @@ TEST(PcxReader, HeightZeroLoadsAnEmptyImage)
 
 TEST(PcxReader, ProbeNeedsAWholeHeaderThatStartsLikePcx)
 {
-    const Bytes header = PcxHeader(Fields(99, 29, 100));
+    const Bytes header = PcxHeader(PcxFields(100, 30, 100));
     const struct {
         Bytes file;
         bool isPcx;
@@ -272,7 +307,7 @@ TEST(ImageInterface, LoadFromFileReportsAMissingPath)
 {
     CPCX reader;
     CaptureStdout();
-    EXPECT_FALSE(reader.LoadFromFile((testing::TempDir() + "no-such-file.pcx").c_str()));
+    EXPECT_FALSE(reader.LoadFromFile((PrivateTemporaryDirectory() + "no-such-file.pcx").c_str()));
     EXPECT_EQ(GetCapturedStdout(), "ERROR: Cannot open file: No such file or directory\n");
     EXPECT_EQ(reader.m_file, nullptr);
     reader.Release();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testing::internal::CaptureStderr;
@@ -115,13 +117,7 @@ constexpr const char* kReadError = "ERROR: Internal PNG error reading data\n";
 Bytes SmallPng(PngFormat format) { return PngFile(PaintedScreenshot(100, 22), format); }
 
 // The small palette PNG with `change` applied to its chunks.
-template <typename Change>
-Bytes DamagedPng(Change change)
-{
-    std::vector<PngChunk> chunks = PngChunks(SmallPng({}));
-    change(chunks);
-    return PngFromChunks(chunks);
-}
+Bytes DamagedPng(const std::function<void(std::vector<PngChunk>&)>& change) { return DamagedPng(SmallPng({}), change); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngRefusedTest,

@@ -1,42 +1,97 @@
-// Whole runs of the built program, compared on their full standard output
-// and exit code. With VELTRASK_WINDOWS_COMMAND set (for example to
-// "wine build-windows/veltrask.exe") they run the Windows build instead.
+// The whole-program table: every way a run of the built program can end,
+// compared on its full standard output, standard error and exit code.
+//
+// Each case runs the program through an optional command prefix, so that the
+// same table serves every build and checker:
+//   VELTRASK_PROGRAM         the program to run (default: the native build)
+//   VELTRASK_PROGRAM_PREFIX  words put before it, e.g. "valgrind -q ...",
+//                            "wine" or "node"
+// Both may also be set when configuring (-DVELTRASK_PROGRAM=...). A program
+// whose name ends in ".exe" is a Windows build: its CR LF line ends and the
+// command interpreter's pause prompt are taken off before comparing.
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
 
 namespace {
+
+// How the program's standard output is connected.
+enum class Output {
+    ToFile,           // stdout and stderr each to a file of its own
+    MergedWithErrors, // both into one file, as in a console
+};
+
+struct ProgramCase {
+    std::string name;
+    // The arguments; "$DIR/" stands for the run's own temporary directory.
+    std::vector<std::string> arguments;
+    // Makes the input files in the run's directory.
+    std::function<void(const std::string& directory)> prepare;
+    std::string expectedOutput;  // "$DIR/" as in the arguments
+    std::string expectedErrors;
+    int exitCode;
+    Output output = Output::ToFile;
+    bool windowsToo = true;  // false where the Windows console cannot show the case
+    // When set, the most the run may hold in memory at once, in MiB; checked
+    // for the program alone, without a prefix, whose memory would count too.
+    long peakMemoryMiB = 0;
+};
 
 struct ProgramRun {
     int exitCode;
     std::string output;
     std::string errors;
+    long peakMemoryMiB;
 };
+
+std::string Setting(const char* name, const char* configured)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : configured;
+}
+
+std::string ProgramPath() { return Setting("VELTRASK_PROGRAM", VELTRASK_PROGRAM); }
+
+std::vector<std::string> ProgramCommand()
+{
+    std::vector<std::string> words;
+    std::istringstream prefix(Setting("VELTRASK_PROGRAM_PREFIX", VELTRASK_PROGRAM_PREFIX));
+    for (std::string word; prefix >> word;)
+        words.push_back(word);
+    words.push_back(ProgramPath());
+    return words;
+}
+
+bool IsWindowsProgram()
+{
+    const std::string program = ProgramPath();
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+std::string Replaced(std::string text, const std::string& placeholder, const std::string& value)
+{
+    for (size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos; at += value.size())
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
-
-std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
-
-const char* WindowsCommand() { return std::getenv("VELTRASK_WINDOWS_COMMAND"); }
 
 // Windows writes its console text with CR LF line ends.
-std::string WithoutCarriageReturns(std::string text)
-{
-    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
-        text.erase(at, 1);
-    return text;
-}
+std::string WithoutCarriageReturns(std::string text) { return Replaced(text, "\r\n", "\n"); }
 
 // On Windows the pause is the command interpreter's own, with its own prompt
 // (which varies), after everything the program printed.
@@ -47,35 +102,74 @@ std::string WithoutPausePrompt(const std::string& output)
     return output.substr(0, prompt);
 }
 
-enum class ErrorStream { Apart, IntoOutput };
-
-// Runs the program with `arguments`, with no standard input; with
-// ErrorStream::IntoOutput both streams share one file, as in a console.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Apart)
+// Runs the program with `arguments` and no standard input, its output going
+// to files in `directory`.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& directory, Output output)
 {
-    const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
-    const std::string errorsPath = testing::TempDir() + "veltrask-stderr.txt";
-    std::string command = WindowsCommand() != nullptr ? WindowsCommand() : Quoted(VELTRASK_EXECUTABLE);
-    for (const std::string& argument : arguments)
-        command += " " + Quoted(argument);
-    command += " </dev/null >" + Quoted(outputPath) +
-               (errorStream == ErrorStream::IntoOutput ? " 2>&1" : " 2>" + Quoted(errorsPath));
-    const int status = std::system(command.c_str());
-    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath), ReadText(errorsPath)};
-    std::remove(outputPath.c_str());
-    std::remove(errorsPath.c_str());
-    if (WindowsCommand() != nullptr) {
+    const std::string outputPath = directory + "stdout.txt";
+    const std::string errorsPath = directory + "stderr.txt";
+    std::vector<std::string> words = ProgramCommand();
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int input = open("/dev/null", O_RDONLY);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = output == Output::MergedWithErrors ? out
+                                                           : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (input < 0 || out < 0 || err < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0)
+            _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return {-1, "", "cannot run the program", 0};
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadText(outputPath),
+                   output == Output::MergedWithErrors ? "" : ReadText(errorsPath), usage.ru_maxrss / 1024};
+    if (IsWindowsProgram()) {
         run.output = WithoutPausePrompt(WithoutCarriageReturns(run.output));
         run.errors = WithoutCarriageReturns(run.errors);
     }
     return run;
 }
 
-ProgramRun RunOnFile(const std::string& name, const Bytes& contents)
-{
-    const TemporaryFile file(name, contents);
-    return RunProgram({file.Path()});
-}
+class ProgramTest : public testing::Test {
+public:
+    explicit ProgramTest(ProgramCase programCase) : m_case(std::move(programCase)) {}
+
+    void TestBody() override
+    {
+        if (!m_case.windowsToo && IsWindowsProgram())
+            GTEST_SKIP() << "not shown by the Windows console";
+        const std::string directory = PrivateTemporaryDirectory();
+        if (m_case.prepare)
+            m_case.prepare(directory);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : m_case.arguments)
+            arguments.push_back(Replaced(argument, "$DIR/", directory));
+
+        const ProgramRun run = RunProgram(arguments, directory, m_case.output);
+        EXPECT_EQ(run.output, Replaced(m_case.expectedOutput, "$DIR/", directory));
+        EXPECT_EQ(run.errors, m_case.expectedErrors);
+        EXPECT_EQ(run.exitCode, m_case.exitCode);
+        if (m_case.peakMemoryMiB != 0 && ProgramCommand().size() == 1) {
+            EXPECT_LE(run.peakMemoryMiB, m_case.peakMemoryMiB);
+        }
+    }
+
+private:
+    ProgramCase m_case;
+};
+
+// Texts
 
 const std::string kBanner =
     "\n"
@@ -94,213 +188,184 @@ const std::string kUsage =
     "           showing the toolbar with grfid list.\n"
     "\n";
 
-std::string Opening(const std::string& path) { return "Trying to open: " + testing::TempDir() + path + "\n"; }
-
 const std::string kKeyLines =
     "-------- Palette indexes: --------\n"
     "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 ";
+const std::string kListHeading = "\n----------- GRFID(s): ------------\n";
+const std::string kNotAList = "\nSeems to be not a valid grfidlist in screenshot\n\n";
+const std::string kTooSmall = "ERROR: Screenshot size to small\n";
+const std::string kPngReadError = "ERROR: Internal PNG error reading data\n";
+// libpng's own line for a file that ends before its end chunk.
+const std::string kLibpngReadError = "libpng error: Read Error\n";
 
-TEST(Program, PrintsTheListFromAPcxScreenshot)
+std::string Opened(const std::string& path) { return kBanner + "Trying to open: " + path + "\n"; }
+
+// A run on one file in the run's directory, which `make` makes when the
+// case runs: the banner, the opening line, `body`, and then the usage text
+// where the exit code is 1.
+ProgramCase OnMadeFile(const std::string& caseName, const std::string& fileName, std::function<Bytes()> make,
+                       const std::string& body, int exitCode, const std::string& errors = "")
 {
-    Screenshot picture(640, 480);
-    picture.PaintList(TestKey(), {0x4D470101, 0x12345678, 0xDEADBEEF, 0x0A0B0C0D, 1, 0xFFFFFFFF, 0x47470301});
-    const ProgramRun run = RunOnFile("list.pcx", PcxFile(picture));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening("list.pcx") + PcxHeaderLines(640, 480) + kKeyLines +
-                              "\n----------- GRFID(s): ------------\n"
-                              "\n"
-                              "4D470101,12345678,DEADBEEF,A0B0C0D,1,FFFFFFFF,\n"
-                              "47470301,\n"
-                              "\n");
+    const std::string path = "$DIR/" + fileName;
+    return {caseName,
+            {path},
+            [fileName, make](const std::string& directory) { WriteBytes(directory + fileName, make()); },
+            Opened(path) + body + (exitCode == 1 ? kUsage : ""),
+            errors,
+            exitCode};
 }
 
-TEST(Program, PrintsTheSameListFromPngAsFromPcx)
+ProgramCase OnFile(const std::string& caseName, const std::string& fileName, const Bytes& contents,
+                   const std::string& body, int exitCode, const std::string& errors = "")
 {
-    Screenshot picture(333, 40);
-    picture.PaintList(TestKey(), {0xDEADBEEF, 0x4D470101, 0x00000001});
-    const std::string list = kKeyLines +
-                             "\n----------- GRFID(s): ------------\n"
-                             "\nDEADBEEF,4D470101,1,\n\n";
-    const ProgramRun pcx = RunOnFile("same.pcx", PcxFile(picture));
-    EXPECT_EQ(pcx.output, kBanner + Opening("same.pcx") + PcxHeaderLines(333, 40) + list);
-    for (bool interlaced : {false, true}) {
-        const ProgramRun png = RunOnFile("same.png", PngFile(picture, {PngFormat::Kind::Palette, 8, interlaced}));
-        EXPECT_EQ(png.exitCode, 0);
-        EXPECT_EQ(png.output, kBanner + Opening("same.png") + PngHeaderLines(333, 40) + list);
-        EXPECT_EQ(png.errors, "");
-    }
+    return OnMadeFile(caseName, fileName, [contents] { return contents; }, body, exitCode, errors);
 }
 
-TEST(Program, TellsTheFormatByContentNotName)
+// Pictures
+
+Screenshot Painted(uint32_t width, uint32_t height, const std::vector<uint32_t>& grfids)
 {
-    Screenshot picture(100, 22);
-    picture.PaintList(TestKey(), {0x12345678});
-    const ProgramRun run = RunOnFile("really-a-png.pcx", PngFile(picture));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening("really-a-png.pcx") + PngHeaderLines(100, 22) + kKeyLines +
-                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+    Screenshot picture(width, height);
+    picture.PaintList(TestKey(), grfids);
+    return picture;
 }
 
-TEST(Program, ShowsTheLibraryErrorForADamagedPng)
+Screenshot WithPixel(Screenshot picture, uint32_t x, unsigned char colour)
 {
-    Screenshot picture(100, 22);
-    Bytes png = PngFile(picture);
-    png.resize(png.size() - 12);  // without its end chunk
-    const ProgramRun run = RunOnFile("damaged.png", png);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, kBanner + Opening("damaged.png") + "ERROR: Internal PNG error reading data\n" + kUsage);
-    EXPECT_EQ(run.errors.rfind("libpng error: ", 0), 0u) << run.errors;
-
-    // Into one stream, libpng's line comes after all that was printed before it.
-    if (WindowsCommand() == nullptr) {
-        const TemporaryFile file("damaged.png", png);
-        const std::string merged = RunProgram({file.Path()}, ErrorStream::IntoOutput).output;
-        EXPECT_EQ(merged.rfind(kBanner + Opening("damaged.png") + "libpng error: ", 0), 0u) << merged;
-    }
+    picture.Line(kListLineIndex)[x] = colour;
+    return picture;
 }
 
-TEST(Program, RejectsAListLineWithoutAKey)
+Bytes PngWithoutEndChunk() { return DamagedPng(PngFile(Painted(100, 22, {})), [](auto& chunks) { chunks.pop_back(); }); }
+
+Bytes PcxWithHeader(const std::function<void(PcxHeaderFields&)>& change)
 {
-    Screenshot picture(100, 22);
-    picture.PaintList(TestKey(), {0x12345678});
-    picture.Line(21)[9] = picture.Line(21)[8];
-    const ProgramRun run = RunOnFile("nokey.pcx", PcxFile(picture));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening("nokey.pcx") + PcxHeaderLines(100, 22) +
-                              "-------- Palette indexes: --------\n"
-                              "5 17 42 64 77 100 128 150 191 191 200 215 230 240 250 255 \n"
-                              "Seems to be not a valid grfidlist in screenshot\n\n");
+    PcxHeaderFields fields = PcxFields(100, 22);
+    change(fields);
+    return Concatenate({PcxHeader(fields), PcxImageData(Painted(100, 22, {0x12345678}), fields.bytesPerLine),
+                        PcxVgaPalette()});
 }
 
-TEST(Program, StopsTheListAtAColourOutsideTheKey)
+// A sparse file: the picture, a gap of zeros (literal pixels of index 0
+// that the picture never reaches) and the palette past the 2 GiB mark.
+void WritePcxWithPaletteBeyondTwoGibibytes(const std::string& path)
 {
-    Screenshot picture(100, 22);
-    picture.PaintList(TestKey(), {0x12345678, 0x9ABCDEF0});
-    picture.Line(21)[32] = 33;
-    const ProgramRun run = RunOnFile("unknown.pcx", PcxFile(picture));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening("unknown.pcx") + PcxHeaderLines(100, 22) + kKeyLines +
-                              "\n----------- GRFID(s): ------------\n"
-                              "\n12345678,\n"
-                              "Seems to be not a valid grfidlist in screenshot\n\n");
-}
-
-TEST(Program, NeedsAtLeast100By22Pixels)
-{
-    const struct {
-        uint32_t width;
-        uint32_t height;
-        bool tooSmall;
-    } cases[] = {{99, 22, true}, {100, 21, true}, {100, 22, false}};
-    for (const auto& c : cases) {
-        Screenshot picture(c.width, c.height);
-        if (!c.tooSmall)
-            picture.PaintList(TestKey(), {});
-        const ProgramRun run = RunOnFile("size.pcx", PcxFile(picture));
-        const std::string start = kBanner + Opening("size.pcx") + PcxHeaderLines(c.width, c.height);
-        if (c.tooSmall) {
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.output, start + "ERROR: Screenshot size to small\n" + kUsage);
-        } else {
-            EXPECT_EQ(run.exitCode, 0);
-            EXPECT_EQ(run.output, start + kKeyLines + "\n----------- GRFID(s): ------------\n\n\n");
-        }
-    }
-}
-
-TEST(Program, RefusesWhatItCannotRead)
-{
-    PcxHeaderFields fourBits;
-    fourBits.bitsPerPixel = 4;
-    const Bytes bmpStart = {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0};
-    const struct {
-        const char* name;
-        Bytes contents;
-        std::string error;
-    } cases[] = {
-        {"picture.bmp", Concatenate({bmpStart, Bytes(200, 0)}), ""},
-        {"empty.pcx", {}, ""},
-        {"four-bits.pcx", Concatenate({PcxHeader(fourBits), PcxVgaPalette()}),
-         "ERROR: Unsupported bits per pixel in PCX file\n"},
-        {"rgb.png", PngFile(Screenshot(100, 22), {PngFormat::Kind::Rgb, 8, false}),
-         "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n"},
-        {"four-bits.png", PngFile(Screenshot(100, 22), {PngFormat::Kind::Palette, 4, false}),
-         "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = RunOnFile(c.name, c.contents);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.output, kBanner + Opening(c.name) + c.error + kUsage);
-    }
-}
-
-TEST(Program, ReportsAPathThatCannotBeOpened)
-{
-    const ProgramRun run = RunProgram({testing::TempDir() + "missing.pcx"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output,
-              kBanner + Opening("missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage);
-}
-
-TEST(Program, OpensPathsInAnyScript)
-{
-    Screenshot picture(100, 22);
-    picture.PaintList(TestKey(), {0x12345678});
-    const std::string name = "\u0421\u043a\u0440\u0438\u043d-\u30b9\u30af\u30ea\u30fc\u30f3.pcx";
-    const ProgramRun run = RunOnFile(name, PcxFile(picture));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening(name) + PcxHeaderLines(100, 22) + kKeyLines +
-                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
-}
-
-TEST(Program, FindsThePaletteOfAFileBeyondTwoGibibytes)
-{
-    // A sparse file: the picture, a gap of zeros (literal pixels of index 0
-    // that the picture never reaches) and the palette past the 2 GiB mark.
-    Screenshot picture(100, 22);
-    picture.PaintList(TestKey(), {0x12345678});
-    const Bytes pcx = PcxFile(picture);
+    const Bytes pcx = PcxFile(Painted(100, 22, {0x12345678}));
     const Bytes palette = PcxVgaPalette();
-    const std::string path = testing::TempDir() + "huge.pcx";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(pcx.data(), 1, pcx.size() - palette.size(), file);
-    ASSERT_EQ(fseeko(file, off_t{5} << 29, SEEK_SET), 0);  // 2.5 GiB
-    std::fwrite(palette.data(), 1, palette.size(), file);
-    ASSERT_EQ(std::fclose(file), 0);
-
-    const ProgramRun run = RunProgram({path});
-    std::remove(path.c_str());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, kBanner + Opening("huge.pcx") + PcxHeaderLines(100, 22) + kKeyLines +
-                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+    WriteBytes(path, FirstBytes(pcx, pcx.size() - palette.size()));
+    const int file = open(path.c_str(), O_WRONLY);
+    const off_t beyond = off_t{5} << 29;  // 2.5 GiB
+    if (file < 0 || pwrite(file, palette.data(), palette.size(), beyond) != static_cast<ssize_t>(palette.size()) ||
+        close(file) != 0)
+        throw std::runtime_error("cannot write " + path);
 }
 
-TEST(Program, WantsExactlyOneArgument)
+std::vector<ProgramCase> ProgramCases()
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"a.pcx", "b.pcx"}}) {
-        const ProgramRun run = RunProgram(arguments);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.output, kBanner + kUsage);
-    }
-}
-
-TEST(Program, DecodesTheBundledExamples)
-{
-    const std::string exampleList =
+    const std::vector<uint32_t> sevenIds = {0x4D470101, 0x12345678, 0xDEADBEEF, 0x0A0B0C0D, 1, 0xFFFFFFFF, 0x47470301};
+    const std::string sevenIdsText = kKeyLines + kListHeading +
+                                     "\n4D470101,12345678,DEADBEEF,A0B0C0D,1,FFFFFFFF,\n"
+                                     "47470301,\n\n";
+    const Screenshot threeIds = Painted(333, 40, {0xDEADBEEF, 0x4D470101, 1});
+    const std::string threeIdsText = kKeyLines + kListHeading + "\nDEADBEEF,4D470101,1,\n\n";
+    const Screenshot oneId = Painted(100, 22, {0x12345678});
+    const std::string oneIdText = kKeyLines + kListHeading + "\n12345678,\n\n";
+    const Screenshot repeatedKey = WithPixel(oneId, 9, oneId.Line(kListLineIndex)[8]);
+    const std::string repeatedKeyText =
+        "-------- Palette indexes: --------\n"
+        "5 17 42 64 77 100 128 150 191 191 200 215 230 240 250 255 " +
+        kNotAList;
+    const Screenshot unknownColour = WithPixel(Painted(100, 22, {0x12345678, 0x9ABCDEF0}), 32, 33);
+    const std::string unknownColourText = kKeyLines + kListHeading + "\n12345678," + kNotAList;
+    const std::string exampleText =
         "-------- Palette indexes: --------\n"
         "15 31 47 63 79 95 111 127 143 159 175 191 207 223 239 255 \n"
         "----------- GRFID(s): ------------\n"
         "\n4D470101,4D470102,44440111,12345678,52455001,434F0101,\n42,\n\n";
-    const ProgramRun pcx = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.pcx"});
-    EXPECT_EQ(pcx.exitCode, 0);
-    EXPECT_EQ(pcx.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.pcx\n" +
-                              PcxHeaderLines(640, 480) + exampleList);
-    const ProgramRun png = RunProgram({VELTRASK_EXAMPLES_DIR "/screenshot.png"});
-    EXPECT_EQ(png.exitCode, 0);
-    EXPECT_EQ(png.output, kBanner + "Trying to open: " VELTRASK_EXAMPLES_DIR "/screenshot.png\n" +
-                              PngHeaderLines(640, 480) + exampleList);
+    const std::string examples = VELTRASK_EXAMPLES_DIR "/";
+    const Bytes bmpStart = {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0};
+    using Kind = PngFormat::Kind;
+
+    std::vector<ProgramCase> cases = {
+        // Lists
+        OnFile("PcxList", "list.pcx", PcxFile(Painted(640, 480, sevenIds)), PcxHeaderLines(640, 480) + sevenIdsText, 0),
+        OnFile("PcxListOfThree", "same.pcx", PcxFile(threeIds), PcxHeaderLines(333, 40) + threeIdsText, 0),
+        OnFile("PngListOfThree", "same.png", PngFile(threeIds), PngHeaderLines(333, 40) + threeIdsText, 0),
+        OnFile("InterlacedPngListOfThree", "same.png", PngFile(threeIds, {Kind::Palette, 8, true}),
+               PngHeaderLines(333, 40) + threeIdsText, 0),
+        OnFile("GreyPngList", "grey.png", PngFile(oneId, {Kind::Grey, 8, false}), PngHeaderLines(100, 22) + oneIdText, 0),
+        OnFile("FormatToldByContentNotName", "really-a-png.pcx", PngFile(oneId), PngHeaderLines(100, 22) + oneIdText, 0),
+        OnFile("PathInAnyScript", "\u0421\u043a\u0440\u0438\u043d-\u30b9\u30af\u30ea\u30fc\u30f3.pcx", PcxFile(oneId),
+               PcxHeaderLines(100, 22) + oneIdText, 0),
+        OnFile("OddWidthPcx", "odd.pcx", PcxFile(Painted(101, 23, {0x12345678})), PcxHeaderLines(101, 23) + oneIdText,
+               0),
+        {"PcxBundledExample", {examples + "screenshot.pcx"}, nullptr,
+         Opened(examples + "screenshot.pcx") + PcxHeaderLines(640, 480) + exampleText, "", 0},
+        {"PngBundledExample", {examples + "screenshot.png"}, nullptr,
+         Opened(examples + "screenshot.png") + PngHeaderLines(640, 480) + exampleText, "", 0},
+        {"PaletteBeyondTwoGibibytes", {"$DIR/huge.pcx"},
+         [](const std::string& directory) { WritePcxWithPaletteBeyondTwoGibibytes(directory + "huge.pcx"); },
+         Opened("$DIR/huge.pcx") + PcxHeaderLines(100, 22) + oneIdText, "", 0},
+        // Lists that are not there
+        OnFile("PcxRepeatedKeyColour", "nokey.pcx", PcxFile(repeatedKey), PcxHeaderLines(100, 22) + repeatedKeyText, 0),
+        OnFile("PngRepeatedKeyColour", "nokey.png", PngFile(repeatedKey), PngHeaderLines(100, 22) + repeatedKeyText, 0),
+        OnFile("PcxColourOutsideTheKey", "unknown.pcx", PcxFile(unknownColour),
+               PcxHeaderLines(100, 22) + unknownColourText, 0),
+        OnFile("PngColourOutsideTheKey", "unknown.png", PngFile(unknownColour),
+               PngHeaderLines(100, 22) + unknownColourText, 0),
+        OnFile("SmallestScreenshot", "size.pcx", PcxFile(Painted(100, 22, {})),
+               PcxHeaderLines(100, 22) + kKeyLines + kListHeading + "\n\n", 0),
+        OnFile("PcxOneColumnTooFew", "size.pcx", PcxFile(Screenshot(99, 22)), PcxHeaderLines(99, 22) + kTooSmall, 1),
+        OnFile("PcxOneLineTooFew", "size.pcx", PcxFile(Screenshot(100, 21)), PcxHeaderLines(100, 21) + kTooSmall, 1),
+        OnFile("PngOneColumnTooFew", "size.png", PngFile(Screenshot(99, 22)), PngHeaderLines(99, 22) + kTooSmall, 1),
+        OnFile("PcxOfHeightZero", "empty-lines.pcx", PcxWithHeader([](PcxHeaderFields& f) {
+                   f.ymin = 22;
+                   f.ymax = 21;
+               }),
+               PcxHeaderLines(100, 0) + kTooSmall, 1),
+        // Files it cannot read
+        OnFile("Bitmap", "picture.bmp", Concatenate({bmpStart, Bytes(200, 0)}), "", 1),
+        OnFile("EmptyFile", "empty.pcx", {}, "", 1),
+        OnFile("Text", "unrecognised.txt", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}, "", 1),
+        OnFile("PcxBitsPerPixel", "four-bits.pcx", PcxWithHeader([](PcxHeaderFields& f) { f.bitsPerPixel = 4; }),
+               "ERROR: Unsupported bits per pixel in PCX file\n", 1),
+        OnFile("PcxPlanes", "planes.pcx", PcxWithHeader([](PcxHeaderFields& f) { f.planes = 3; }),
+               "ERROR: Unsupported planes in PCX file, we support only one plane\n", 1),
+        OnFile("PcxWithoutPalette", "palette.pcx", FirstBytes(PcxFile(oneId), PcxFile(oneId).size() - 1),
+               "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette\n", 1),
+        OnFile("PcxLinesShorterThanWidth", "size.pcx",
+               PcxWithHeader([](PcxHeaderFields& f) { f.bytesPerLine = 99; }),
+               "ERROR: Unsupported image size in PCX file\n", 1),
+        OnFile("RgbPng", "rgb.png", PngFile(oneId, {Kind::Rgb, 8, false}),
+               "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n", 1),
+        OnFile("FourBitPng", "four-bits.png", PngFile(oneId, {Kind::Palette, 4, false}),
+               "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n", 1),
+        OnFile("PngWithoutEndChunk", "damaged.png", PngWithoutEndChunk(), kPngReadError, 1, kLibpngReadError),
+        OnFile("PngCutInImageData", "cut.png", PngCutInImageData(PngFile(oneId)), kPngReadError, 1, kLibpngReadError),
+        // The command line
+        {"MissingFile", {"$DIR/missing.pcx"}, nullptr,
+         Opened("$DIR/missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage, "", 1},
+        {"NoArgument", {}, nullptr, kBanner + kUsage, "", 1},
+        {"TwoArguments", {"a.pcx", "b.pcx"}, nullptr, kBanner + kUsage, "", 1},
+    };
+
+    // Into one stream, libpng's line comes after all that was printed before it.
+    ProgramCase merged = OnFile("PngErrorInOneStream", "damaged.png", PngWithoutEndChunk(), "", 1);
+    merged.expectedOutput = Opened("$DIR/damaged.png") + kLibpngReadError + kPngReadError + kUsage;
+    merged.output = Output::MergedWithErrors;
+    merged.windowsToo = false;  // wine's console and the Windows pause share the stream differently
+    cases.push_back(merged);
+    return cases;
 }
 
+// Registered one by one, so that each case is a test of its own
+// ("Program.PcxList") that ctest can run beside the others.
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const ProgramCase& programCase : ProgramCases()) {
+        testing::RegisterTest("Program", programCase.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [programCase]() -> testing::Test* { return new ProgramTest(programCase); });
+    }
+    return true;
+}();
 
 }  // namespace

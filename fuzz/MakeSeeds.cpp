@@ -1,7 +1,6 @@
-// Writes small screenshots, whole and damaged, painted with the test
-// fixtures: the fuzzers' seed corpus and the inputs of scripts/valgrind-runs.
-//   make_inputs DIRECTORY
-#include "tests/ScreenshotFixtures.h"
+// Writes small screenshots, whole and damaged: the fuzzers' seeds.
+//   make_fuzz_seeds DIRECTORY
+#include "ScreenshotFixtures.h"
 
 #include <cstdio>
 #include <exception>
@@ -25,22 +24,12 @@ Bytes Pcx(PcxHeaderFields fields, const Bytes& body)
     return Concatenate({PcxHeader(fields), body, PcxVgaPalette()});
 }
 
-PcxHeaderFields Fields(uint16_t width, uint16_t height)
-{
-    PcxHeaderFields fields;
-    fields.xmax = static_cast<uint16_t>(width - 1);
-    fields.ymax = static_cast<uint16_t>(height - 1);
-    fields.bytesPerLine = static_cast<uint16_t>(width + width % 2);
-    return fields;
-}
-
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc != 2) {
-        std::fputs("usage: make_inputs DIRECTORY\n", stderr);
+        std::fputs("usage: make_fuzz_seeds DIRECTORY\n", stderr);
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
@@ -54,11 +43,11 @@ int main(int argc, char* argv[])
         Screenshot unknown = small;  // a slot colour outside the key
         unknown.Line(kListLineIndex)[16 + 16] = 99;
 
-        PcxHeaderFields bitsPerPixel = Fields(100, 22);
+        PcxHeaderFields bitsPerPixel = PcxFields(100, 22);
         bitsPerPixel.bitsPerPixel = 4;
-        PcxHeaderFields planes = Fields(100, 22);
+        PcxHeaderFields planes = PcxFields(100, 22);
         planes.planes = 3;
-        PcxHeaderFields size = Fields(100, 22);
+        PcxHeaderFields size = PcxFields(100, 22);
         size.bytesPerLine = 99;
 
         const struct {
@@ -87,7 +76,7 @@ int main(int argc, char* argv[])
         for (const auto& file : files)
             WriteBytes(dir + file.name, file.bytes);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "make_inputs: %s\n", error.what());
+        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
         return 1;
     }
     return 0;

@@ -1,0 +1,46 @@
+// Linked into every target: the readers and the driver print their
+// progress on stdout, which goes to a temporary file that a target may read
+// back and that is emptied before each input.
+#include "FuzzInput.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+FILE* output = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    output = std::tmpfile();
+    std::fflush(stdout);
+    if (output == nullptr || dup2(fileno(output), STDOUT_FILENO) < 0)
+        std::abort();
+    return 0;
+}
+
+namespace fuzzing {
+
+void StartCapturingOutput()
+{
+    std::fflush(stdout);
+    if (ftruncate(STDOUT_FILENO, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0)
+        std::abort();
+}
+
+std::string CapturedOutput()
+{
+    std::fflush(stdout);
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    for (off_t at = 0; (count = pread(STDOUT_FILENO, buffer, sizeof buffer, at)) > 0; at += count)
+        text.append(buffer, static_cast<size_t>(count));
+    return text;
+}
+
+}  // namespace fuzzing

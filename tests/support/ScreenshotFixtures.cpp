@@ -1,0 +1,526 @@
+#include "ScreenshotFixtures.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+Palette TestPalette()
+{
+    Palette palette;
+    for (unsigned i = 0; i < palette.size(); ++i)
+        palette[i] = {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
+                      static_cast<unsigned char>(i * 7)};
+    return palette;
+}
+
+Screenshot::Screenshot(uint32_t width, uint32_t height)
+    : width(width), height(height), pixels(static_cast<size_t>(width) * height), palette(TestPalette())
+{
+    // Something besides the list: diagonal bands of a few colours.
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            Line(y)[x] = static_cast<unsigned char>(32 + ((x + y) / 8) % 4);
+}
+
+void PaintGrfidSlot(unsigned char* slot, const DigitKey& key, uint32_t grfid, unsigned char filler)
+{
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned byte = (grfid >> (8 * (3 - i / 2))) & 0xFF;
+        const unsigned digit = (i % 2 == 0) ? (byte & 0x0F) : (byte >> 4);
+        slot[2 * i] = key[digit];
+        slot[2 * i + 1] = filler;
+    }
+}
+
+void PaintListLine(unsigned char* line, uint32_t width, const DigitKey& key, const std::vector<uint32_t>& grfids,
+                   unsigned char filler)
+{
+    std::copy(key.begin(), key.end(), line);
+    uint32_t slotStart = 16;
+    for (uint32_t grfid : grfids) {
+        PaintGrfidSlot(line + slotStart, key, grfid, filler);
+        slotStart += 16;
+    }
+    if (slotStart + 16 <= width)
+        PaintGrfidSlot(line + slotStart, key, 0, filler);
+}
+
+void Screenshot::PaintGrfid(const DigitKey& key, uint32_t slotStart, uint32_t grfid)
+{
+    PaintGrfidSlot(Line(kListLineIndex) + slotStart, key, grfid);
+}
+
+void Screenshot::PaintList(const DigitKey& key, const std::vector<uint32_t>& grfids)
+{
+    PaintListLine(Line(kListLineIndex), width, key, grfids);
+}
+
+DigitKey TestKey()
+{
+    return {5, 17, 42, 64, 77, 100, 128, 150, 191, 192, 200, 215, 230, 240, 250, 255};
+}
+
+// PCX
+
+PcxHeaderFields PcxFields(uint32_t width, uint32_t height, uint16_t bytesPerLine)
+{
+    PcxHeaderFields fields;
+    fields.xmax = static_cast<uint16_t>(width - 1);
+    fields.ymax = static_cast<uint16_t>(height - 1);
+    fields.bytesPerLine = bytesPerLine;
+    return fields;
+}
+
+PcxHeaderFields PcxFields(uint32_t width, uint32_t height)
+{
+    // Lines are padded to an even length, but 65535 pixels cannot be: the
+    // 16-bit field has no room for 65536.
+    return PcxFields(width, height, static_cast<uint16_t>(std::min<uint32_t>(width + width % 2, 0xFFFF)));
+}
+
+Bytes PcxHeader(const PcxHeaderFields& fields)
+{
+    Bytes header(128, 0);
+    auto putWord = [&header](size_t offset, uint16_t value) {
+        header[offset] = static_cast<unsigned char>(value & 0xFF);
+        header[offset + 1] = static_cast<unsigned char>(value >> 8);
+    };
+    header[0] = fields.manufacturer;
+    header[1] = 5;  // version 3.0 with palette
+    header[2] = fields.encoding;
+    header[3] = fields.bitsPerPixel;
+    putWord(4, fields.xmin);
+    putWord(6, fields.ymin);
+    putWord(8, fields.xmax);
+    putWord(10, fields.ymax);
+    header[65] = fields.planes;
+    putWord(66, fields.bytesPerLine);
+    return header;
+}
+
+void AppendPcxLineCodes(const unsigned char* line, size_t length, Bytes& out)
+{
+    for (size_t x = 0; x < length;) {
+        size_t run = 1;
+        while (x + run < length && run < 63 && line[x + run] == line[x])
+            ++run;
+        if (run > 1 || line[x] >= 0xC0)
+            out.push_back(static_cast<unsigned char>(0xC0 | run));
+        out.push_back(line[x]);
+        x += run;
+    }
+}
+
+Bytes PcxImageData(const Screenshot& picture, uint32_t bytesPerLine)
+{
+    Bytes data;
+    Bytes line(bytesPerLine, 0);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        std::copy_n(picture.Line(y), std::min(picture.width, bytesPerLine), line.begin());
+        AppendPcxLineCodes(line.data(), line.size(), data);
+    }
+    return data;
+}
+
+Bytes PcxVgaPalette(const Palette& palette)
+{
+    Bytes bytes{12};
+    for (const Rgb& colour : palette)
+        bytes.insert(bytes.end(), {colour.red, colour.green, colour.blue});
+    return bytes;
+}
+
+void WritePcx(const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette)
+{
+    if (width < 1 || width > 65536 || height < 1 || height > 65536)
+        throw std::runtime_error("PCX holds 1 to 65536 pixels a side");
+    const PcxHeaderFields fields = PcxFields(width, height);
+    const Bytes header = PcxHeader(fields);
+    sink(header.data(), header.size());
+    Bytes line(std::max<uint32_t>(width, fields.bytesPerLine), 0);
+    Bytes codes;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows(y, line.data());
+        codes.clear();
+        AppendPcxLineCodes(line.data(), fields.bytesPerLine, codes);
+        sink(codes.data(), codes.size());
+    }
+    const Bytes tail = PcxVgaPalette(palette);
+    sink(tail.data(), tail.size());
+}
+
+namespace {
+
+ByteSink AppendTo(Bytes& out)
+{
+    return [&out](const unsigned char* bytes, size_t count) { out.insert(out.end(), bytes, bytes + count); };
+}
+
+RowSource RowsOf(const Screenshot& picture)
+{
+    return [&picture](uint32_t y, unsigned char* pixels) { std::copy_n(picture.Line(y), picture.width, pixels); };
+}
+
+}  // namespace
+
+Bytes PcxFile(const Screenshot& picture)
+{
+    Bytes file;
+    WritePcx(AppendTo(file), picture.width, picture.height, RowsOf(picture), picture.palette);
+    return file;
+}
+
+// PNG
+
+namespace {
+
+int PngColourType(PngFormat::Kind kind)
+{
+    switch (kind) {
+    case PngFormat::Kind::Palette: return PNG_COLOR_TYPE_PALETTE;
+    case PngFormat::Kind::Grey: return PNG_COLOR_TYPE_GRAY;
+    case PngFormat::Kind::GreyAlpha: return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case PngFormat::Kind::Rgb: return PNG_COLOR_TYPE_RGB;
+    case PngFormat::Kind::Rgba: return PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    return PNG_COLOR_TYPE_PALETTE;
+}
+
+int ChannelsOf(PngFormat::Kind kind)
+{
+    switch (kind) {
+    case PngFormat::Kind::GreyAlpha: return 2;
+    case PngFormat::Kind::Rgb: return 3;
+    case PngFormat::Kind::Rgba: return 4;
+    default: return 1;
+    }
+}
+
+// One row in the file's sample layout: samples packed most significant
+// bit first below 8 bits, big-endian at 16 bits.
+void PackRow(const unsigned char* pixels, uint32_t width, const PngFormat& format, Bytes& row)
+{
+    const int channels = ChannelsOf(format.kind);
+    if (channels == 1 && format.bitDepth == 8) {
+        std::copy_n(pixels, width, row.begin());
+        return;
+    }
+    std::fill(row.begin(), row.end(), 0);
+    size_t bit = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const unsigned sample = pixels[x] & ((1u << std::min(format.bitDepth, 8)) - 1);
+            if (format.bitDepth == 16) {
+                row[bit / 8] = static_cast<unsigned char>(sample);
+                row[bit / 8 + 1] = static_cast<unsigned char>(sample);
+            } else {
+                row[bit / 8] |= static_cast<unsigned char>(sample << (8 - format.bitDepth - bit % 8));
+            }
+            bit += format.bitDepth;
+        }
+    }
+}
+
+void SendToSink(png_structp png, png_bytep data, size_t length)
+{
+    (*static_cast<const ByteSink*>(png_get_io_ptr(png)))(data, length);
+}
+
+void FlushNothing(png_structp) {}
+
+// Everything that must outlive a longjmp lives in here, owned by the caller,
+// so that the setjmp frame below changes none of its own locals.
+struct PngWriting {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Bytes pixels;
+    Bytes row;
+    png_color palette[256];
+};
+
+bool WritePngRows(PngWriting& w, const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows,
+                  const PngFormat& format)
+{
+    if (setjmp(png_jmpbuf(w.png)))
+        return false;
+    png_set_write_fn(w.png, const_cast<ByteSink*>(&sink), SendToSink, FlushNothing);
+    png_set_compression_level(w.png, format.compressionLevel);
+    png_set_IHDR(w.png, w.info, width, height, format.bitDepth, PngColourType(format.kind),
+                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (format.kind == PngFormat::Kind::Palette)
+        png_set_PLTE(w.png, w.info, w.palette, 1 << format.bitDepth);
+    png_write_info(w.png, w.info);
+    const int passes = format.interlaced ? png_set_interlace_handling(w.png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < height; ++y) {
+            rows(y, w.pixels.data());
+            PackRow(w.pixels.data(), width, format, w.row);
+            png_write_row(w.png, w.row.data());
+        }
+    }
+    png_write_end(w.png, w.info);
+    return true;
+}
+
+}  // namespace
+
+void WritePng(const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette,
+              const PngFormat& format)
+{
+    PngWriting w;
+    w.pixels.resize(width);
+    w.row.resize((static_cast<size_t>(width) * ChannelsOf(format.kind) * format.bitDepth + 7) / 8);
+    for (size_t i = 0; i < palette.size(); ++i)
+        w.palette[i] = {palette[i].red, palette[i].green, palette[i].blue};
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    w.info = w.png != nullptr ? png_create_info_struct(w.png) : nullptr;
+    const bool written = w.info != nullptr && WritePngRows(w, sink, width, height, rows, format);
+    png_destroy_write_struct(&w.png, &w.info);
+    if (!written)
+        throw std::runtime_error("libpng could not write the file");
+}
+
+Bytes PngFile(const Screenshot& picture, const PngFormat& format)
+{
+    Bytes file;
+    WritePng(AppendTo(file), picture.width, picture.height, RowsOf(picture), picture.palette, format);
+    return file;
+}
+
+Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format)
+{
+    PngFormat zeros = format;
+    zeros.compressionLevel = 9;
+    Bytes file;
+    WritePng(AppendTo(file), width, height, [width](uint32_t, unsigned char* pixels) { std::fill_n(pixels, width, 0); },
+             TestPalette(), zeros);
+    return file;
+}
+
+// Damaging PNG files
+
+namespace {
+
+uint32_t ReadBigEndian32(const unsigned char* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+}  // namespace
+
+Bytes BigEndian32(uint32_t value)
+{
+    return {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+}
+
+std::vector<PngChunk> PngChunks(const Bytes& png)
+{
+    std::vector<PngChunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = ReadBigEndian32(&png[at]);
+        if (length > png.size() - at - 12)
+            throw std::runtime_error("a chunk runs past the end of the file");
+        const unsigned char* data = &png[at + 8];
+        chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8), Bytes(data, data + length),
+                          ReadBigEndian32(data + length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+Bytes PngFromChunks(const std::vector<PngChunk>& chunks)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const PngChunk& chunk : chunks) {
+        const Bytes length = BigEndian32(static_cast<uint32_t>(chunk.data.size()));
+        const Bytes crc = BigEndian32(chunk.crc);
+        png.insert(png.end(), length.begin(), length.end());
+        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
+        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
+        png.insert(png.end(), crc.begin(), crc.end());
+    }
+    return png;
+}
+
+PngChunk MakePngChunk(const std::string& type, const Bytes& data)
+{
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
+    if (!data.empty())  // zlib takes a null buffer as a request for the initial value
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    return {type, data, static_cast<uint32_t>(crc)};
+}
+
+size_t PngChunkIndex(const std::vector<PngChunk>& chunks, const std::string& type)
+{
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == type)
+            return i;
+    throw std::runtime_error("no " + type + " chunk");
+}
+
+Bytes DamagedPng(const Bytes& png, const std::function<void(std::vector<PngChunk>&)>& change)
+{
+    std::vector<PngChunk> chunks = PngChunks(png);
+    change(chunks);
+    return PngFromChunks(chunks);
+}
+
+Bytes PngCutInChunk(const Bytes& png, const std::string& type, size_t count)
+{
+    const std::vector<PngChunk> chunks = PngChunks(png);
+    size_t at = 8;
+    for (size_t i = 0; i < PngChunkIndex(chunks, type); ++i)
+        at += 12 + chunks[i].data.size();
+    return FirstBytes(png, at + 8 + count);
+}
+
+Bytes PngCutInImageData(const Bytes& png)
+{
+    const std::vector<PngChunk> chunks = PngChunks(png);
+    return PngCutInChunk(png, "IDAT", chunks[PngChunkIndex(chunks, "IDAT")].data.size() / 2);
+}
+
+Bytes PngDeclaring(const Bytes& png, uint32_t width, uint32_t height)
+{
+    return DamagedPng(png, [=](std::vector<PngChunk>& chunks) {
+        const Bytes header = Concatenate({BigEndian32(width), BigEndian32(height), {8, 3, 0, 0, 0}});
+        chunks[PngChunkIndex(chunks, "IHDR")] = MakePngChunk("IHDR", header);
+        chunks[PngChunkIndex(chunks, "IDAT")] =
+            MakePngChunk("IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    });
+}
+
+Bytes PngWithChunkClaiming(const Bytes& png, const std::string& type, uint32_t length)
+{
+    const Bytes withoutEnd = DamagedPng(png, [](std::vector<PngChunk>& chunks) { chunks.pop_back(); });
+    return Concatenate({withoutEnd, BigEndian32(length), Bytes(type.begin(), type.end()), {1, 2, 3, 4}});
+}
+
+// Byte strings
+
+Bytes Concatenate(std::initializer_list<Bytes> parts)
+{
+    Bytes whole;
+    for (const Bytes& part : parts)
+        whole.insert(whole.end(), part.begin(), part.end());
+    return whole;
+}
+
+Bytes FirstBytes(const Bytes& bytes, size_t count) { return Bytes(bytes.begin(), bytes.begin() + count); }
+
+Bytes Repeat(const Bytes& part, size_t times)
+{
+    Bytes whole;
+    for (size_t i = 0; i < times; ++i)
+        whole.insert(whole.end(), part.begin(), part.end());
+    return whole;
+}
+
+std::string PcxHeaderLines(uint32_t width, uint32_t height)
+{
+    return "PCX Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) +
+           " BitsPerPixel: 8, Planes 1\n\n";
+}
+
+std::string PngHeaderLines(uint32_t width, uint32_t height)
+{
+    return "PNG Header: \nWidth: " + std::to_string(width) + " Height: " + std::to_string(height) + "\n\n";
+}
+
+// Files
+
+namespace {
+
+bool WriteAll(FILE* file, const Bytes& bytes)
+{
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+}  // namespace
+
+FILE* OpenAsFile(const Bytes& bytes)
+{
+    FILE* file = std::tmpfile();
+    if (file == nullptr || !WriteAll(file, bytes))
+        throw std::runtime_error("cannot write a temporary file");
+    std::rewind(file);
+    return file;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot create " + path);
+    const bool written = WriteAll(file, bytes);
+    if (std::fclose(file) != 0 || !written)
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot open " + path);
+    Bytes bytes;
+    unsigned char buffer[64 * 1024];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
+
+class PrivateDirectory {
+public:
+    PrivateDirectory()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veltrask-XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr)
+            throw std::runtime_error("cannot create a temporary directory");
+        m_path = pattern + "/";
+        m_owner = getpid();
+    }
+    ~PrivateDirectory()
+    {
+        // A forked child that exits normally must not take the parent's files.
+        if (getpid() == m_owner)
+            nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    pid_t m_owner;
+};
+
+}  // namespace
+
+const std::string& PrivateTemporaryDirectory()
+{
+    static const PrivateDirectory directory;
+    return directory.Path();
+}
+
+TemporaryFile::TemporaryFile(const std::string& name, const Bytes& bytes) : m_path(PrivateTemporaryDirectory() + name)
+{
+    WriteBytes(m_path, bytes);
+}
+
+TemporaryFile::~TemporaryFile() { std::remove(m_path.c_str()); }

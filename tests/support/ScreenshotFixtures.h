@@ -1,0 +1,172 @@
+// Screenshots painted from data, and the one place that knows how PCX and
+// PNG files are written: the tests, the fuzz seeds, the bundled examples and
+// the benchmark all make their files here. Also the tools to damage a file.
+// No test framework in here: failures throw std::runtime_error.
+#pragma once
+
+#include "app/GrfidList.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+struct Rgb {
+    unsigned char red, green, blue;
+};
+using Palette = std::array<Rgb, 256>;
+
+// A distinct colour for every index, the same on every run.
+Palette TestPalette();
+
+// An 8-bit indexed picture, row-major, top line first, with its palette.
+struct Screenshot {
+    Screenshot(uint32_t width, uint32_t height);
+
+    unsigned char* Line(uint32_t y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    const unsigned char* Line(uint32_t y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+
+    // Paints the key and one slot per GRFID on the list line, then an
+    // all-zero slot where the line has room for it.
+    void PaintList(const DigitKey& key, const std::vector<uint32_t>& grfids);
+    // Paints one GRFID into the slot starting at pixel `slotStart` of the list line.
+    void PaintGrfid(const DigitKey& key, uint32_t slotStart, uint32_t grfid);
+
+    uint32_t width;
+    uint32_t height;
+    Bytes pixels;
+    Palette palette;
+};
+
+// Paints `grfid` into the 16 pixels at `slot`: its bytes least significant
+// first, each as low digit then high digit, on the even pixels.
+void PaintGrfidSlot(unsigned char* slot, const DigitKey& key, uint32_t grfid, unsigned char filler = 99);
+// Paints the key at the start of `line` and one slot per GRFID after it,
+// then an all-zero slot where the line has room for it; the odd pixels of a
+// slot get `filler`. For pictures painted a row at a time.
+void PaintListLine(unsigned char* line, uint32_t width, const DigitKey& key, const std::vector<uint32_t>& grfids,
+                   unsigned char filler = 99);
+
+// Sixteen distinct palette indexes, some of them 192 or above (which PCX
+// must store as runs).
+DigitKey TestKey();
+
+// Where the bytes of a file go as they are made, and the source of its
+// rows: `row(y, pixels)` fills the `width` pixels of line y.
+using ByteSink = std::function<void(const unsigned char* bytes, size_t count)>;
+using RowSource = std::function<void(uint32_t y, unsigned char* pixels)>;
+
+// The PCX header fields the reader looks at; the rest of the 128 bytes are 0.
+struct PcxHeaderFields {
+    unsigned char manufacturer = 10;
+    unsigned char encoding = 1;
+    unsigned char bitsPerPixel = 8;
+    unsigned char planes = 1;
+    uint16_t xmin = 0;
+    uint16_t ymin = 0;
+    uint16_t xmax = 0;
+    uint16_t ymax = 0;
+    uint16_t bytesPerLine = 0;
+};
+
+// The fields of a `width` x `height` picture (both 1 to 65536) with lines
+// padded to an even length as usual, where 16 bits allow it.
+PcxHeaderFields PcxFields(uint32_t width, uint32_t height);
+// The same with a chosen bytes-per-line value.
+PcxHeaderFields PcxFields(uint32_t width, uint32_t height, uint16_t bytesPerLine);
+
+Bytes PcxHeader(const PcxHeaderFields& fields);
+// Run-length codes for `line`: runs stop at its end, and values with both
+// top bits set go out as runs even when alone.
+void AppendPcxLineCodes(const unsigned char* line, size_t length, Bytes& out);
+// Run-length codes for each line, padded with index 0 to `bytesPerLine`.
+Bytes PcxImageData(const Screenshot& picture, uint32_t bytesPerLine);
+// The marker byte and the 768 bytes of a palette.
+Bytes PcxVgaPalette(const Palette& palette = TestPalette());
+// A complete PCX file, lines padded to an even length as usual.
+Bytes PcxFile(const Screenshot& picture);
+// The same, made a row at a time into `sink`.
+void WritePcx(const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette);
+
+// How a PNG file stores the picture. Other than the 8-bit kinds the tool
+// reads, samples are derived from the picture's indexes (masked to the bit
+// depth, or repeated into each channel).
+struct PngFormat {
+    enum class Kind { Palette, Grey, GreyAlpha, Rgb, Rgba } kind = Kind::Palette;
+    int bitDepth = 8;
+    bool interlaced = false;
+    int compressionLevel = 6;
+};
+
+Bytes PngFile(const Screenshot& picture, const PngFormat& format = {});
+// The same, made a row at a time into `sink` (interlaced images ask for
+// each row once per pass).
+void WritePng(const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows,
+              const Palette& palette, const PngFormat& format = {});
+// A picture of `width` x `height` zeros: a few hundred kilobytes that decode
+// to hundreds of megabytes.
+Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
+
+// PNG files taken apart into chunks and put together again, to damage them.
+struct PngChunk {
+    std::string type;
+    Bytes data;
+    uint32_t crc;
+};
+std::vector<PngChunk> PngChunks(const Bytes& png);
+// The file from `chunks`, with the CRCs they carry.
+Bytes PngFromChunks(const std::vector<PngChunk>& chunks);
+PngChunk MakePngChunk(const std::string& type, const Bytes& data);  // with its right CRC
+// The position of the first chunk of `type`; throws when there is none.
+size_t PngChunkIndex(const std::vector<PngChunk>& chunks, const std::string& type);
+// `png` with `change` applied to its chunks.
+Bytes DamagedPng(const Bytes& png, const std::function<void(std::vector<PngChunk>&)>& change);
+// The file cut `count` bytes into the data of the first chunk of `type`,
+// whose length is left claiming more than the file holds.
+Bytes PngCutInChunk(const Bytes& png, const std::string& type, size_t count);
+// The file cut half-way through the data of its first IDAT chunk.
+Bytes PngCutInImageData(const Bytes& png);
+// An IHDR of `width` x `height` 8-bit palette pixels and a few bytes of image data.
+Bytes PngDeclaring(const Bytes& png, uint32_t width, uint32_t height);
+// The file without its end chunk, then a chunk of `type` whose length
+// claims `length` bytes, followed by four bytes.
+Bytes PngWithChunkClaiming(const Bytes& png, const std::string& type, uint32_t length);
+
+Bytes BigEndian32(uint32_t value);
+Bytes Concatenate(std::initializer_list<Bytes> parts);
+Bytes FirstBytes(const Bytes& bytes, size_t count);
+Bytes Repeat(const Bytes& part, size_t times);
+
+// What the readers print for a loaded picture of this size.
+std::string PcxHeaderLines(uint32_t width, uint32_t height);
+std::string PngHeaderLines(uint32_t width, uint32_t height);
+
+// An anonymous temporary file holding `bytes`, positioned at its start.
+FILE* OpenAsFile(const Bytes& bytes);
+
+void WriteBytes(const std::string& path, const Bytes& bytes);
+Bytes ReadBytes(const std::string& path);
+
+// A directory of this process's own under the system's temporary folder,
+// removed with everything in it when the process ends; so that tests
+// running side by side never share a file.
+const std::string& PrivateTemporaryDirectory();
+
+// A file in the private temporary directory for the life of the object.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& name, const Bytes& bytes);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
