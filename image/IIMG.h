@@ -10,6 +10,10 @@ public:
     // Releases nothing: the owner calls Release() before destroying the object.
     virtual ~IIMG();
 
+    // LoadFromFile, Release, GetPixel and GetLine work the same for every
+    // reader: they have shared bodies in IIMG.cpp, which each reader's
+    // override calls. Only LoadFromStream differs.
+
     // Takes ownership of `file` (kept open until Release) and reads the image
     // from the start of the file. Prints its own progress and "ERROR: " lines.
     virtual bool LoadFromStream(FILE* file) = 0;
