@@ -5,6 +5,8 @@
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,6 +34,9 @@ struct ReleaseAndDelete {
 };
 using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
 
+int firstOutputError = 0;
+bool outputFailureReported = false;
+
 // The format is told by the file's first bytes alone, never by its name.
 ImageReader CreateReaderFor(FILE* file)
 {
@@ -46,13 +51,15 @@ ImageReader CreateReaderFor(FILE* file)
 
 int ExtractGrfidsFromStream(FILE* file)
 {
+    errno = 0;  // so that a failed read in the probes leaves its own reason
     ImageReader image = CreateReaderFor(file);
     if (!image) {
+        ReportFailedRead(file);
         std::fclose(file);
         return kExitFailure;
     }
     // libpng reports on stderr: what went to stdout so far must come first.
-    std::fflush(stdout);
+    FlushOutput();
     if (!image->LoadFromStream(file))
         return kExitFailure;
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {
@@ -74,11 +81,45 @@ int RunVeltrask(int argc, const char* const argv[])
         return kExitFailure;
     }
     const char* path = argv[1];
-    std::printf("Trying to open: %s\n", path);
+    std::printf("Trying to open: %s\n", EchoablePath(path).c_str());
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr || ExtractGrfidsFromStream(file) != kExitSuccess) {
         std::puts(kUsage);
         return kExitFailure;
     }
     return kExitSuccess;
+}
+
+std::string EchoablePath(const char* path)
+{
+    std::string echoed(path);
+    for (char& byte : echoed) {
+        const unsigned char code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code == 0x7F)
+            byte = '?';
+    }
+    return echoed;
+}
+
+bool FlushOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    // The stream drops what it could not write, so the reason of a failure
+    // is only known at the flush that met it; EIO stands in otherwise.
+    if (firstOutputError == 0)
+        firstOutputError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+int CheckOutput(int exitCode)
+{
+    if (FlushOutput())
+        return exitCode;
+    if (!outputFailureReported) {
+        std::fprintf(stderr, "veltrask: cannot write the output: %s\n", std::strerror(firstOutputError));
+        outputFailureReported = true;
+    }
+    return kExitFailure;
 }
