@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,14 +53,17 @@ enum class ErrorStream { Apart, IntoOutput };
 
 // Runs the program with `arguments`, with no standard input; with
 // ErrorStream::IntoOutput both streams share one file, as in a console.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Apart)
+// `outputRedirection` (for example ">/dev/full") replaces the file that
+// standard output goes to.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Apart,
+                      const std::string& outputRedirection = "")
 {
     const std::string outputPath = testing::TempDir() + "veltrask-stdout.txt";
     const std::string errorsPath = testing::TempDir() + "veltrask-stderr.txt";
     std::string command = WindowsCommand() != nullptr ? WindowsCommand() : Quoted(VELTRASK_EXECUTABLE);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
-    command += " </dev/null >" + Quoted(outputPath) +
+    command += " </dev/null " + (outputRedirection.empty() ? ">" + Quoted(outputPath) : outputRedirection) +
                (errorStream == ErrorStream::IntoOutput ? " 2>&1" : " 2>" + Quoted(errorsPath));
     const int status = std::system(command.c_str());
     ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputPath), ReadText(errorsPath)};
@@ -302,5 +307,88 @@ TEST(Program, DecodesTheBundledExamples)
                               PngHeaderLines(640, 480) + exampleList);
 }
 
+TEST(Program, FailsWhenItsOutputCannotBeWritten)
+{
+    // A pipe whose reader is gone, with SIGPIPE ignored as the program inherits it.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const struct {
+        std::string redirection;
+        std::string reason;
+    } cases[] = {
+        {">/dev/full", "No space left on device"},
+        {">&-", "Bad file descriptor"},
+        {">&" + std::to_string(pipeEnds[1]), "Broken pipe"},
+    };
+    const std::string example = VELTRASK_EXAMPLES_DIR "/screenshot.png";
+    void (*previousPipeHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : cases) {
+        for (const std::string& path : {example, testing::TempDir() + "missing.png"}) {
+            const ProgramRun run = RunProgram({path}, ErrorStream::Apart, c.redirection);
+            EXPECT_EQ(run.exitCode, 1) << c.redirection << " " << path;
+            EXPECT_EQ(run.errors, "veltrask: cannot write the output: " + c.reason + "\n") << c.redirection;
+        }
+    }
+    std::signal(SIGPIPE, previousPipeHandler);
+    close(pipeEnds[1]);
+}
+
+TEST(Program, EndsBySignalWhenTheReaderIsGoneAndSigpipeIsDefault)
+{
+    if (WindowsCommand() != nullptr)
+        GTEST_SKIP() << "Windows has no SIGPIPE";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const std::string command = Quoted(VELTRASK_EXECUTABLE) + " " + Quoted(VELTRASK_EXAMPLES_DIR "/screenshot.png") +
+                                " </dev/null 2>/dev/null >&" + std::to_string(pipeEnds[1]);
+    const int status = std::system(("exec " + command).c_str());
+    close(pipeEnds[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+}
+
+TEST(Program, SaysWhyAPathThatOpensCannotBeRead)
+{
+    const std::string directory = testing::TempDir() + "a-directory.png";
+    ASSERT_TRUE(std::system(("mkdir -p " + Quoted(directory)).c_str()) == 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{directory, "Is a directory"}};
+    int pipeEnds[2] = {-1, -1};
+    if (WindowsCommand() == nullptr) {
+        // Opens as a regular file; reading its first page fails.
+        cases.push_back({"/proc/self/mem", "Input/output error"});
+        // A pipe the program inherits: the probes cannot go back to its start.
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        cases.push_back({"/dev/fd/" + std::to_string(pipeEnds[0]), "Illegal seek"});
+    }
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram({c.path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, kBanner + "Trying to open: " + c.path + "\nERROR: Cannot open file: " + c.reason + "\n" + kUsage);
+        EXPECT_EQ(run.errors, "");
+    }
+    std::system(("rmdir " + Quoted(directory)).c_str());
+    if (pipeEnds[0] >= 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    }
+}
+
+TEST(Program, ShowsControlCharactersOfThePathAsQuestionMarks)
+{
+    Screenshot picture(100, 22);
+    picture.PaintList(TestKey(), {0x12345678});
+    // A title change, a bell, a clear screen, DEL, and UTF-8 that stays.
+    const std::string name = "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx";
+    const std::string echoed = "a?]0;owned?b?[2J?\u00e9??.pcx";
+    const ProgramRun run = RunOnFile(name, PcxFile(picture));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, kBanner + Opening(echoed) + PcxHeaderLines(100, 22) + kKeyLines +
+                              "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
+}
 
 }  // namespace
