@@ -37,6 +37,23 @@ using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
 int firstOutputError = 0;
 bool outputFailureReported = false;
 
+void NoteOutputFailure()
+{
+    if (firstOutputError == 0 && std::ferror(stdout) && errno != 0)
+        firstOutputError = errno;
+}
+
+// Some C libraries (Windows') write within each call instead of at the
+// flush, and the reason of a failure is only known right after it.
+void Print(const std::string& text)
+{
+    errno = 0;
+    std::fputs(text.c_str(), stdout);
+    NoteOutputFailure();
+}
+
+void PrintLine(const char* line) { Print(std::string(line) + "\n"); }
+
 // The format is told by the file's first bytes alone, never by its name.
 ImageReader CreateReaderFor(FILE* file)
 {
@@ -63,28 +80,28 @@ int ExtractGrfidsFromStream(FILE* file)
     if (!image->LoadFromStream(file))
         return kExitFailure;
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {
-        std::puts("ERROR: Screenshot size to small");
+        PrintLine("ERROR: Screenshot size to small");
         return kExitFailure;
     }
     const unsigned char* listLine = image->GetLine(kListLineIndex);
     if (listLine != nullptr)
-        std::fputs(FormatGrfidList(DecodeGrfidList(listLine, image->m_width)).c_str(), stdout);
+        Print(FormatGrfidList(DecodeGrfidList(listLine, image->m_width)));
     return kExitSuccess;
 }
 
 int RunVeltrask(int argc, const char* const argv[])
 {
-    std::puts(kBanner);
-    std::puts(kRule);
+    PrintLine(kBanner);
+    PrintLine(kRule);
     if (argc != 2) {
-        std::puts(kUsage);
+        PrintLine(kUsage);
         return kExitFailure;
     }
     const char* path = argv[1];
-    std::printf("Trying to open: %s\n", EchoablePath(path).c_str());
+    Print("Trying to open: " + EchoablePath(path) + "\n");
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr || ExtractGrfidsFromStream(file) != kExitSuccess) {
-        std::puts(kUsage);
+        PrintLine(kUsage);
         return kExitFailure;
     }
     return kExitSuccess;
@@ -106,10 +123,11 @@ bool FlushOutput()
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
-    // The stream drops what it could not write, so the reason of a failure
-    // is only known at the flush that met it; EIO stands in otherwise.
+    // The stream drops what it could not write, so a failure's reason is
+    // only known where it happened; EIO stands in for one met elsewhere.
+    NoteOutputFailure();
     if (firstOutputError == 0)
-        firstOutputError = errno != 0 ? errno : EIO;
+        firstOutputError = EIO;
     return false;
 }
 

@@ -70,7 +70,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, ErrorStream err
     std::remove(outputPath.c_str());
     std::remove(errorsPath.c_str());
     if (WindowsCommand() != nullptr) {
-        run.output = WithoutPausePrompt(WithoutCarriageReturns(run.output));
+        run.output = WithoutCarriageReturns(run.output);
+        if (outputRedirection.empty())
+            run.output = WithoutPausePrompt(run.output);
         run.errors = WithoutCarriageReturns(run.errors);
     }
     return run;
@@ -316,10 +318,12 @@ TEST(Program, FailsWhenItsOutputCannotBeWritten)
     const struct {
         std::string redirection;
         std::string reason;
+        std::string windowsReason;
     } cases[] = {
-        {">/dev/full", "No space left on device"},
-        {">&-", "Bad file descriptor"},
-        {">&" + std::to_string(pipeEnds[1]), "Broken pipe"},
+        {">/dev/full", "No space left on device", "No space left on device"},
+        {">&-", "Bad file descriptor", "Bad file descriptor"},
+        // Windows' C library has no errno for "the pipe is being closed".
+        {">&" + std::to_string(pipeEnds[1]), "Broken pipe", "Invalid argument"},
     };
     const std::string example = VELTRASK_EXAMPLES_DIR "/screenshot.png";
     void (*previousPipeHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
@@ -327,7 +331,8 @@ TEST(Program, FailsWhenItsOutputCannotBeWritten)
         for (const std::string& path : {example, testing::TempDir() + "missing.png"}) {
             const ProgramRun run = RunProgram({path}, ErrorStream::Apart, c.redirection);
             EXPECT_EQ(run.exitCode, 1) << c.redirection << " " << path;
-            EXPECT_EQ(run.errors, "veltrask: cannot write the output: " + c.reason + "\n") << c.redirection;
+            const std::string& reason = WindowsCommand() != nullptr ? c.windowsReason : c.reason;
+            EXPECT_EQ(run.errors, "veltrask: cannot write the output: " + reason + "\n") << c.redirection;
         }
     }
     std::signal(SIGPIPE, previousPipeHandler);
@@ -386,6 +391,12 @@ TEST(Program, ShowsControlCharactersOfThePathAsQuestionMarks)
     const std::string name = "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx";
     const std::string echoed = "a?]0;owned?b?[2J?\u00e9??.pcx";
     const ProgramRun run = RunOnFile(name, PcxFile(picture));
+    if (WindowsCommand() != nullptr) {
+        // Windows allows no control characters in file names: only the echo counts.
+        const std::string echo = kBanner + Opening(echoed) + "ERROR: Cannot open file: ";
+        EXPECT_EQ(run.output.substr(0, echo.size()), echo);
+        return;
+    }
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, kBanner + Opening(echoed) + PcxHeaderLines(100, 22) + kKeyLines +
                               "\n----------- GRFID(s): ------------\n\n12345678,\n\n");
