@@ -187,7 +187,7 @@ void PauseConsole()
         ReadKey();
     waiting = 0;
     // Nothing typed during the wait is left for the shell.
-    if (inKeyMode)
+    if (inKeyMode && InForeground())
         tcflush(STDIN_FILENO, TCIFLUSH);
     GiveTerminalBack();
 
