@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -191,6 +190,7 @@ public:
         return poll(&change, 1, milliseconds) != 0;
     }
 
+    // The terminal as a shell wants it: lines, echoed.
     bool Echoes() { return (TerminalMode().c_lflag & (ECHO | ICANON)) == (ECHO | ICANON); }
 
     void Type(const std::string& keys)
