@@ -83,6 +83,13 @@ constexpr const char* kUsageEnd = "showing the toolbar with grfid list.\r\n\r\n"
         close(ready[1]);
         if (read(ready[0], &go, 1) != 1)  // until the shell has handed over the terminal
             _exit(126);
+        // What a job control shell gives its jobs, whatever the test runner
+        // inherited (a background job of a script ignores SIGINT, SIGQUIT).
+        for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
+            signal(signalNumber, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (launch.ignoredSignal != 0)
             signal(launch.ignoredSignal, SIG_IGN);
         if (launch.outputToNull) {
