@@ -348,7 +348,10 @@ TEST(Program, EndsBySignalWhenTheReaderIsGoneAndSigpipeIsDefault)
     close(pipeEnds[0]);
     const std::string command = Quoted(VELTRASK_EXECUTABLE) + " " + Quoted(VELTRASK_EXAMPLES_DIR "/screenshot.png") +
                                 " </dev/null 2>/dev/null >&" + std::to_string(pipeEnds[1]);
+    // Whatever the test runner inherited: the program gets SIGPIPE's default.
+    void (*previousPipeHandler)(int) = std::signal(SIGPIPE, SIG_DFL);
     const int status = std::system(("exec " + command).c_str());
+    std::signal(SIGPIPE, previousPipeHandler);
     close(pipeEnds[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
