@@ -13,9 +13,9 @@ TEST(EchoablePath, ReplacesExactlyTheControlCharacters)
     } cases[] = {
         {"plain/path.png", "plain/path.png"},
         {"\x01\x09\x0a\x0d\x1b\x1f", "??????"},
-        {" ~\x7f", " ~?"},                                     // the edges of the printable range
-        {"\x80\xff", "\x80\xff"},                              // high bytes pass, valid UTF-8 or not
-        {"\xe2\x80\x8b\xc3\xa9", "\xe2\x80\x8b\xc3\xa9"},      // UTF-8 stays whole
+        {" ~\x7f", " ~?"},                                // the edges of the printable range
+        {"\x80\xff", "\x80\xff"},                         // high bytes pass, valid UTF-8 or not
+        {"\xe2\x80\x8b\xc3\xa9", "\xe2\x80\x8b\xc3\xa9"},  // UTF-8 stays whole
         {"", ""},
     };
     for (const auto& c : cases)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,7 +361,7 @@ TEST(Program, EndsBySignalWhenTheReaderIsGoneAndSigpipeIsDefault)
 TEST(Program, SaysWhyAPathThatOpensCannotBeRead)
 {
     const std::string directory = testing::TempDir() + "a-directory.png";
-    ASSERT_TRUE(std::system(("mkdir -p " + Quoted(directory)).c_str()) == 0);
+    ASSERT_TRUE(mkdir(directory.c_str(), 0700) == 0 || errno == EEXIST);
     struct Case {
         std::string path;
         std::string reason;
@@ -376,10 +378,11 @@ TEST(Program, SaysWhyAPathThatOpensCannotBeRead)
     for (const Case& c : cases) {
         const ProgramRun run = RunProgram({c.path});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.output, kBanner + "Trying to open: " + c.path + "\nERROR: Cannot open file: " + c.reason + "\n" + kUsage);
+        EXPECT_EQ(run.output,
+                  kBanner + "Trying to open: " + c.path + "\nERROR: Cannot open file: " + c.reason + "\n" + kUsage);
         EXPECT_EQ(run.errors, "");
     }
-    std::system(("rmdir " + Quoted(directory)).c_str());
+    rmdir(directory.c_str());
     if (pipeEnds[0] >= 0) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);
