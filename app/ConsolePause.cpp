@@ -1,65 +1,200 @@
 #include "ConsolePause.h"
 
+#include "Driver.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #ifdef _WIN32
 
 void PauseConsole()
 {
-    std::fflush(stdout);
+    FlushOutput();
     std::system("PAUSE");
 }
 
 #else
 
-#include <csignal>
+#include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
 
 namespace {
 
 termios savedTerminal;
+termios keyMode;
+volatile sig_atomic_t waiting = 0;
+volatile sig_atomic_t inKeyMode = 0;
 
-// Ctrl+C during the wait must not leave the terminal without echo.
-extern "C" void RestoreTerminalAndStop(int signalNumber)
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// Only ever called in the foreground, with SIGTTOU blocked as a belt: a
+// background process changing the terminal would be stopped by it.
+void SetTerminal(const termios& mode, bool keys)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    inKeyMode = keys;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Also when already in key mode: whoever had the terminal while the process
+// was stopped may have changed it.
+void TakeKeyMode()
+{
+    if (waiting && InForeground())
+        SetTerminal(keyMode, true);
+}
+
+void GiveTerminalBack()
+{
+    if (inKeyMode)
+        SetTerminal(savedTerminal, false);
+}
+
+// Handlers run during the wait only; none of them may leave the terminal
+// without echo.
+extern "C" void RestoreTerminalAndEnd(int signalNumber)
+{
+    GiveTerminalBack();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+extern "C" void TakeKeyModeAgain(int)
+{
+    const int savedErrno = errno;
+    TakeKeyMode();
+    errno = savedErrno;
+}
+
+extern "C" void RestoreTerminalAndStop(int signalNumber)
+{
+    const int savedErrno = errno;
+    GiveTerminalBack();
+    // Stop for real: the default action, with the signal let through.
+    struct sigaction own;
+    sigaction(signalNumber, nullptr, &own);
+    signal(signalNumber, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(signalNumber);
+    // Continued: in the foreground the wait goes on in key mode; in the
+    // background the interrupted read ends it.
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    sigaction(signalNumber, &own, nullptr);
+    TakeKeyMode();
+    errno = savedErrno;
+}
+
+struct Handler {
+    int signalNumber;
+    void (*handler)(int);
+};
+
+constexpr Handler kHandlers[] = {
+    {SIGINT, RestoreTerminalAndEnd},   {SIGQUIT, RestoreTerminalAndEnd}, {SIGTERM, RestoreTerminalAndEnd},
+    {SIGHUP, RestoreTerminalAndEnd},   {SIGTSTP, RestoreTerminalAndStop}, {SIGCONT, TakeKeyModeAgain},
+};
+
+// Installs the handlers, leaving alone what the caller had ignored. No
+// SA_RESTART: an interrupted read comes back to the wait loop.
+void InstallHandlers(struct sigaction (&previous)[std::size(kHandlers)])
+{
+    for (size_t i = 0; i < std::size(kHandlers); ++i) {
+        sigaction(kHandlers[i].signalNumber, nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = kHandlers[i].handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(kHandlers[i].signalNumber, &action, nullptr);
+    }
+}
+
+void RestoreHandlers(const struct sigaction (&previous)[std::size(kHandlers)])
+{
+    for (size_t i = 0; i < std::size(kHandlers); ++i)
+        sigaction(kHandlers[i].signalNumber, &previous[i], nullptr);
+}
+
+// Reads one key, false if the wait ended without one (end of input, or the
+// process was continued in the background).
+bool ReadKey()
+{
+    char bytes[64];
+    for (;;) {
+        if (!InForeground())
+            return false;
+        if (!inKeyMode)
+            TakeKeyMode();
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count > 0)
+            break;
+        if (count == 0 || errno != EINTR)
+            return false;
+    }
+    // A key can be several bytes (an arrow key sends ESC [ A); they arrive
+    // together, so whatever follows within a moment belongs to it.
+    pollfd more{STDIN_FILENO, POLLIN, 0};
+    while (poll(&more, 1, 50) == 1 && (more.revents & POLLIN) != 0 && read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
+    }
+    return true;
+}
 
 }  // namespace
 
 void PauseConsole()
 {
-    std::fflush(stdout);
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+    FlushOutput();
+    // Nobody would see the prompt, or the terminal belongs to another job:
+    // waiting would only stop a script or the job.
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !InForeground() ||
+        tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
         return;
+
+    // Reading or switching the terminal from the background must end the
+    // wait, not stop the process.
+    sigset_t jobSignals;
+    sigset_t previousMask;
+    sigemptyset(&jobSignals);
+    sigaddset(&jobSignals, SIGTTIN);
+    sigaddset(&jobSignals, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &jobSignals, &previousMask);
+    struct sigaction previousHandlers[std::size(kHandlers)];
+    InstallHandlers(previousHandlers);
 
     // One key, without waiting for Enter and without echoing it. The
     // terminal is switched before the prompt, so no early key is echoed.
-    void (*previousHandlers[std::size(kStopSignals)])(int);
-    for (size_t i = 0; i < std::size(kStopSignals); ++i)
-        previousHandlers[i] = std::signal(kStopSignals[i], RestoreTerminalAndStop);
-    termios raw = savedTerminal;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    keyMode = savedTerminal;
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyMode.c_cc[VMIN] = 1;
+    keyMode.c_cc[VTIME] = 0;
+    waiting = 1;
+    TakeKeyMode();
     std::fputs("Press any key to continue . . . ", stdout);
-    std::fflush(stdout);
-    char key;
-    const ssize_t ignored = read(STDIN_FILENO, &key, 1);
-    (void)ignored;
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    for (size_t i = 0; i < std::size(kStopSignals); ++i)
-        std::signal(kStopSignals[i], previousHandlers[i]);
+    if (FlushOutput())
+        ReadKey();
+    waiting = 0;
+    // Nothing typed during the wait is left for the shell.
+    if (inKeyMode && InForeground())
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    GiveTerminalBack();
+
+    RestoreHandlers(previousHandlers);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     std::fputs("\n", stdout);
-    std::fflush(stdout);
+    FlushOutput();
 }
 
 #endif

@@ -5,6 +5,8 @@
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,6 +34,26 @@ struct ReleaseAndDelete {
 };
 using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
 
+int firstOutputError = 0;
+bool outputFailureReported = false;
+
+void NoteOutputFailure()
+{
+    if (firstOutputError == 0 && std::ferror(stdout) && errno != 0)
+        firstOutputError = errno;
+}
+
+// Some C libraries (Windows') write within each call instead of at the
+// flush, and the reason of a failure is only known right after it.
+void Print(const std::string& text)
+{
+    errno = 0;
+    std::fputs(text.c_str(), stdout);
+    NoteOutputFailure();
+}
+
+void PrintLine(const char* line) { Print(std::string(line) + "\n"); }
+
 // The format is told by the file's first bytes alone, never by its name.
 ImageReader CreateReaderFor(FILE* file)
 {
@@ -46,39 +68,80 @@ ImageReader CreateReaderFor(FILE* file)
 
 int ExtractGrfidsFromStream(FILE* file)
 {
+    errno = 0;  // so that a failed read in the probes leaves its own reason
     ImageReader image = CreateReaderFor(file);
     if (!image) {
+        ReportFailedRead(file);
         std::fclose(file);
         return kExitFailure;
     }
     // libpng reports on stderr: what went to stdout so far must come first.
-    std::fflush(stdout);
+    FlushOutput();
     if (!image->LoadFromStream(file))
         return kExitFailure;
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {
-        std::puts("ERROR: Screenshot size to small");
+        PrintLine("ERROR: Screenshot size to small");
         return kExitFailure;
     }
     const unsigned char* listLine = image->GetLine(kListLineIndex);
     if (listLine != nullptr)
-        std::fputs(FormatGrfidList(DecodeGrfidList(listLine, image->m_width)).c_str(), stdout);
+        Print(FormatGrfidList(DecodeGrfidList(listLine, image->m_width)));
     return kExitSuccess;
 }
 
 int RunVeltrask(int argc, const char* const argv[])
 {
-    std::puts(kBanner);
-    std::puts(kRule);
+    // Each run answers for its own writes, also where one process makes several.
+    firstOutputError = 0;
+    outputFailureReported = false;
+    std::clearerr(stdout);
+    PrintLine(kBanner);
+    PrintLine(kRule);
     if (argc != 2) {
-        std::puts(kUsage);
+        PrintLine(kUsage);
         return kExitFailure;
     }
     const char* path = argv[1];
-    std::printf("Trying to open: %s\n", path);
+    Print("Trying to open: " + EchoablePath(path) + "\n");
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr || ExtractGrfidsFromStream(file) != kExitSuccess) {
-        std::puts(kUsage);
+        PrintLine(kUsage);
         return kExitFailure;
     }
     return kExitSuccess;
+}
+
+std::string EchoablePath(const char* path)
+{
+    std::string echoed(path);
+    for (char& byte : echoed) {
+        const unsigned char code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code == 0x7F)
+            byte = '?';
+    }
+    return echoed;
+}
+
+bool FlushOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    // The stream drops what it could not write, so a failure's reason is
+    // only known where it happened; EIO stands in for one met elsewhere.
+    NoteOutputFailure();
+    if (firstOutputError == 0)
+        firstOutputError = EIO;
+    return false;
+}
+
+int CheckOutput(int exitCode)
+{
+    if (FlushOutput())
+        return exitCode;
+    if (!outputFailureReported) {
+        std::fprintf(stderr, "veltrask: cannot write the output: %s\n", std::strerror(firstOutputError));
+        outputFailureReported = true;
+    }
+    return kExitFailure;
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;  // always after the usage text
+constexpr int kExitFailure = 1;  // always after the usage text, or after a failed write
 
 // Recognises, loads and checks the screenshot in `file` (which it takes
 // over and closes) and prints its digit key and GRFID list. Returns
@@ -15,3 +16,17 @@ int ExtractGrfidsFromStream(FILE* file);
 // The whole run: banner, argument check, opening the file, extraction.
 // The arguments are UTF-8.
 int RunVeltrask(int argc, const char* const argv[]);
+
+// `path` as the tool echoes it: every control character (bytes 0x01 to
+// 0x1F and 0x7F) shown as '?', so that a file name cannot drive the
+// terminal. Other bytes, UTF-8 included, stay as they are.
+std::string EchoablePath(const char* path);
+
+// Flushes standard output; false if this or any earlier write to it failed.
+// Keeps the reason of the first failure it sees for CheckOutput.
+bool FlushOutput();
+
+// Ends the run's output: flushes standard output and, if any write to it
+// failed, says why in one line on standard error (once per run) and returns
+// kExitFailure; otherwise returns `exitCode`.
+int CheckOutput(int exitCode);

@@ -10,6 +10,17 @@
 
 namespace {
 
+UINT consoleCodePage = 0;
+
+// Ctrl+C, Ctrl+Break or closing the window, also during the pause: the
+// console gets its code page back before the default handler ends the
+// process (hence FALSE).
+BOOL WINAPI RestoreCodePageOnExit(DWORD)
+{
+    SetConsoleOutputCP(consoleCodePage);
+    return FALSE;
+}
+
 std::string ToUtf8(const wchar_t* text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -33,9 +44,11 @@ int wmain(int argc, wchar_t* argv[])
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
 
-    const UINT consoleCodePage = GetConsoleOutputCP();
+    consoleCodePage = GetConsoleOutputCP();
+    SetConsoleCtrlHandler(RestoreCodePageOnExit, TRUE);
     SetConsoleOutputCP(CP_UTF8);
-    const int exitCode = RunVeltrask(argc, pointers.data());
+    // A failed write is reported before the pause, while the window stays.
+    const int exitCode = CheckOutput(RunVeltrask(argc, pointers.data()));
     PauseConsole();
     SetConsoleOutputCP(consoleCodePage);
     return exitCode;
@@ -45,9 +58,10 @@ int wmain(int argc, wchar_t* argv[])
 
 int main(int argc, char* argv[])
 {
-    const int exitCode = RunVeltrask(argc, argv);
+    // A failed write is reported before the pause; the prompt is output too.
+    const int exitCode = CheckOutput(RunVeltrask(argc, argv));
     PauseConsole();
-    return exitCode;
+    return CheckOutput(exitCode);
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "FileAccess.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -23,7 +24,15 @@ FILE* OpenUtf8(const char* path)
         return std::fopen(path, "rb");  // not UTF-8: leave it to the system's code page
     std::wstring widePath(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path, -1, &widePath[0], length);
-    return _wfopen(widePath.c_str(), L"rb");
+    FILE* file = _wfopen(widePath.c_str(), L"rb");
+    // A directory fails to open here, with a vaguer reason than elsewhere.
+    if (file == nullptr) {
+        const int openError = errno;
+        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR
+                                                                                                     : openError;
+    }
+    return file;
 }
 
 }  // namespace
@@ -38,12 +47,52 @@ FILE* OpenUtf8(const char* path) { return std::fopen(path, "rb"); }
 
 #endif
 
+namespace {
+
+void ReportCannotOpen(int error) { std::printf("ERROR: Cannot open file: %s\n", std::strerror(error)); }
+
+// Why an open `file` cannot be read as a screenshot, or 0. A directory opens
+// on POSIX systems and fails only on the first read; the probes need to go
+// back to the start, which a pipe cannot.
+int UnreadableReason(FILE* file)
+{
+#ifndef _WIN32
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+#endif
+    errno = 0;
+    if (!SeekFile(file, 0, SEEK_SET))
+        return errno != 0 ? errno : ESPIPE;
+    return 0;
+}
+
+}  // namespace
+
 FILE* OpenForBinaryReading(const char* path)
 {
     FILE* file = OpenUtf8(path);
-    if (file == nullptr)
-        std::printf("ERROR: Cannot open file: %s\n", std::strerror(errno));
+    if (file == nullptr) {
+        ReportCannotOpen(errno);
+        return nullptr;
+    }
+    const int reason = UnreadableReason(file);
+    if (reason != 0) {
+        std::fclose(file);
+        ReportCannotOpen(reason);
+        return nullptr;
+    }
     return file;
+}
+
+bool ReportFailedRead(FILE* file)
+{
+    if (!std::ferror(file))
+        return false;
+    ReportCannotOpen(errno != 0 ? errno : EIO);
+    return true;
 }
 
 bool SeekFile(FILE* file, int64_t offset, int origin)

@@ -9,7 +9,14 @@
 
 // Opens the file at the UTF-8 `path` for binary reading; on failure prints
 // "ERROR: Cannot open file: " with the system's reason and returns null.
+// What opens but cannot be read as a screenshot fails the same way: a
+// directory ("Is a directory", on every system) or a stream that cannot be
+// positioned, such as a pipe.
 FILE* OpenForBinaryReading(const char* path);
+
+// After `file` has been read: if a read failed, prints the same line as
+// OpenForBinaryReading with the reason left in errno and returns true.
+bool ReportFailedRead(FILE* file);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
 bool SeekFile(FILE* file, int64_t offset, int origin);

@@ -15,9 +15,11 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -26,8 +28,12 @@ namespace {
 
 // How the program's standard output is connected.
 enum class Output {
-    ToFile,           // stdout and stderr each to a file of its own
-    MergedWithErrors, // both into one file, as in a console
+    ToFile,            // stdout and stderr each to a file of its own
+    MergedWithErrors,  // both into one file, as in a console
+    ToFullDevice,      // /dev/full: every write fails
+    Closed,            // no stdout at all
+    ToGonePipe,        // a pipe whose reader has gone, SIGPIPE ignored
+    ToGonePipeWithSignal,  // the same with SIGPIPE's default action
 };
 
 struct ProgramCase {
@@ -38,9 +44,11 @@ struct ProgramCase {
     std::function<void(const std::string& directory)> prepare;
     std::string expectedOutput;  // "$DIR/" as in the arguments
     std::string expectedErrors;
-    int exitCode;
+    int exitCode;  // 128 + N for an end by signal N
     Output output = Output::ToFile;
     bool windowsToo = true;  // false where the Windows console cannot show the case
+    std::string windowsErrors{};  // when set, what a Windows build prints on stderr instead
+    bool inputFromPipe = false;  // stdin an empty pipe instead of /dev/null
     // When set, the most the run may hold in memory at once, in MiB; checked
     // for the program alone, without a prefix, whose memory would count too.
     long peakMemoryMiB = 0;
@@ -102,9 +110,41 @@ std::string WithoutPausePrompt(const std::string& output)
     return output.substr(0, prompt);
 }
 
-// Runs the program with `arguments` and no standard input, its output going
-// to files in `directory`.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& directory, Output output)
+// Connects the child's standard output as `output` asks; false on failure.
+bool ConnectOutput(Output output, const std::string& outputPath)
+{
+    int out = -1;
+    switch (output) {
+    case Output::ToFile:
+    case Output::MergedWithErrors: out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
+    case Output::ToFullDevice: out = open("/dev/full", O_WRONLY); break;
+    case Output::Closed: return close(STDOUT_FILENO) == 0;
+    case Output::ToGonePipe:
+    case Output::ToGonePipeWithSignal: {
+        int ends[2];
+        if (pipe(ends) != 0 || close(ends[0]) != 0)
+            return false;
+        out = ends[1];
+        std::signal(SIGPIPE, output == Output::ToGonePipe ? SIG_IGN : SIG_DFL);
+        break;
+    }
+    }
+    return out >= 0 && dup2(out, STDOUT_FILENO) >= 0;
+}
+
+// Standard input: /dev/null, or a pipe that holds nothing and is closed.
+bool ConnectInput(bool fromPipe)
+{
+    int ends[2] = {-1, -1};
+    const int input = fromPipe ? (pipe(ends) == 0 && close(ends[1]) == 0 ? ends[0] : -1) : open("/dev/null", O_RDONLY);
+    return input >= 0 && dup2(input, STDIN_FILENO) >= 0;
+}
+
+bool OutputIsAFile(Output output) { return output == Output::ToFile || output == Output::MergedWithErrors; }
+
+// Runs the program with `arguments`, its output going to files in `directory`.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& directory, Output output,
+                      bool inputFromPipe)
 {
     const std::string outputPath = directory + "stdout.txt";
     const std::string errorsPath = directory + "stderr.txt";
@@ -118,11 +158,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        const int input = open("/dev/null", O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = output == Output::MergedWithErrors ? out
+        const int err = output == Output::MergedWithErrors ? STDOUT_FILENO
                                                            : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (input < 0 || out < 0 || err < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        if (!ConnectInput(inputFromPipe) || !ConnectOutput(output, outputPath) || err < 0 ||
             dup2(err, STDERR_FILENO) < 0)
             _exit(126);
         execvp(argv[0], argv.data());
@@ -132,10 +170,13 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return {-1, "", "cannot run the program", 0};
-    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadText(outputPath),
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                   OutputIsAFile(output) ? ReadText(outputPath) : "",
                    output == Output::MergedWithErrors ? "" : ReadText(errorsPath), usage.ru_maxrss / 1024};
     if (IsWindowsProgram()) {
-        run.output = WithoutPausePrompt(WithoutCarriageReturns(run.output));
+        run.output = WithoutCarriageReturns(run.output);
+        if (OutputIsAFile(output))
+            run.output = WithoutPausePrompt(run.output);
         run.errors = WithoutCarriageReturns(run.errors);
     }
     return run;
@@ -156,9 +197,10 @@ public:
         for (const std::string& argument : m_case.arguments)
             arguments.push_back(Replaced(argument, "$DIR/", directory));
 
-        const ProgramRun run = RunProgram(arguments, directory, m_case.output);
+        const ProgramRun run = RunProgram(arguments, directory, m_case.output, m_case.inputFromPipe);
         EXPECT_EQ(run.output, Replaced(m_case.expectedOutput, "$DIR/", directory));
-        EXPECT_EQ(run.errors, m_case.expectedErrors);
+        EXPECT_EQ(run.errors, IsWindowsProgram() && !m_case.windowsErrors.empty() ? m_case.windowsErrors
+                                                                                  : m_case.expectedErrors);
         EXPECT_EQ(run.exitCode, m_case.exitCode);
         if (m_case.peakMemoryMiB != 0 && ProgramCommand().size() == 1) {
             EXPECT_LE(run.peakMemoryMiB, m_case.peakMemoryMiB);
@@ -348,6 +390,56 @@ std::vector<ProgramCase> ProgramCases()
         {"NoArgument", {}, nullptr, kBanner + kUsage, "", 1},
         {"TwoArguments", {"a.pcx", "b.pcx"}, nullptr, kBanner + kUsage, "", 1},
     };
+
+    // Paths that open but cannot be read, and one that could drive a terminal.
+    const auto makeDirectory = [](const std::string& directory) {
+        if (mkdir((directory + "a-directory.png").c_str(), 0700) != 0)
+            throw std::runtime_error("cannot make a directory");
+    };
+    cases.push_back({"Directory", {"$DIR/a-directory.png"}, makeDirectory,
+                     Opened("$DIR/a-directory.png") + "ERROR: Cannot open file: Is a directory\n" + kUsage, "", 1});
+    ProgramCase unreadable{"OpensButCannotBeRead", {"/proc/self/mem"}, nullptr,
+                           Opened("/proc/self/mem") + "ERROR: Cannot open file: Input/output error\n" + kUsage, "", 1};
+    unreadable.windowsToo = false;
+    cases.push_back(unreadable);
+    ProgramCase pipe{"CannotGoBackToTheStart", {"/dev/stdin"}, nullptr,
+                     Opened("/dev/stdin") + "ERROR: Cannot open file: Illegal seek\n" + kUsage, "", 1};
+    pipe.inputFromPipe = true;
+    pipe.windowsToo = false;
+    cases.push_back(pipe);
+    // A title change, a bell, a clear screen, DEL, and UTF-8 that stays.
+    ProgramCase controls = OnFile("ControlCharactersInPath", "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx",
+                                  PcxFile(oneId), PcxHeaderLines(100, 22) + oneIdText, 0);
+    controls.expectedOutput = Opened("$DIR/a?]0;owned?b?[2J?\u00e9??.pcx") + PcxHeaderLines(100, 22) + oneIdText;
+    controls.windowsToo = false;  // Windows allows no control characters in file names
+    cases.push_back(controls);
+
+    // Output that cannot be written is a failure, whatever the run printed.
+    const std::string cannotWrite = "veltrask: cannot write the output: ";
+    const struct {
+        const char* name;
+        Output output;
+        std::vector<std::string> arguments;
+        std::string reason;
+        std::string windowsReason;
+    } failedWrites[] = {
+        {"ListToAFullDevice", Output::ToFullDevice, {examples + "screenshot.png"}, "No space left on device", ""},
+        {"ErrorToAFullDevice", Output::ToFullDevice, {"$DIR/missing.png"}, "No space left on device", ""},
+        {"ListWithoutOutput", Output::Closed, {examples + "screenshot.png"}, "Bad file descriptor", ""},
+        // Windows' C library has no errno for "the pipe is being closed".
+        {"ListToAGonePipe", Output::ToGonePipe, {examples + "screenshot.png"}, "Broken pipe", "Invalid argument"},
+    };
+    for (const auto& c : failedWrites) {
+        ProgramCase failed{c.name, c.arguments, nullptr, "", cannotWrite + c.reason + "\n", 1, c.output};
+        if (!c.windowsReason.empty())
+            failed.windowsErrors = cannotWrite + c.windowsReason + "\n";
+        cases.push_back(failed);
+    }
+    // With SIGPIPE's default action, the program ends by the signal as before.
+    ProgramCase signalled{"ListToAGonePipeEndsBySignal", {examples + "screenshot.png"}, nullptr, "", "", 128 + SIGPIPE,
+                          Output::ToGonePipeWithSignal};
+    signalled.windowsToo = false;  // Windows has no SIGPIPE
+    cases.push_back(signalled);
 
     // Into one stream, libpng's line comes after all that was printed before it.
     ProgramCase merged = OnFile("PngErrorInOneStream", "damaged.png", PngWithoutEndChunk(), "", 1);
