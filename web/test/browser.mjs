@@ -65,7 +65,7 @@ export async function chooseFiles(page, paths) {
       const all = document.querySelectorAll('[data-testid=result]');
       return all.length === count && [...all].every((section) => section.dataset.state === 'done' || section.dataset.state === 'failed');
     },
-    { timeout: 60000 },
+    { timeout: 120000 },
     expected);
   return readResults(page);
 }

@@ -66,6 +66,13 @@ before(async () => {
   outside[16 + 16 + 2 * 3] = 3;  // slot 1, sample 3: a colour not in the key
   paths['outside.pcx'] = writeFixture('outside.pcx', pcxScreenshot(200, 30, outside, palette));
   paths['tiny.pcx'] = writeFixture('tiny.pcx', pcxScreenshot(50, 10, [], palette));
+  // 65535 x 65535 pixels declared in a few bytes: 4 GiB of lines, more than
+  // the page's wasm memory can hold.
+  const huge = pcxScreenshot(1, 1, [], palette);
+  huge.writeUInt16LE(65534, 8);
+  huge.writeUInt16LE(65534, 10);
+  huge.writeUInt16LE(65535, 66);
+  paths['huge.pcx'] = writeFixture('huge.pcx', huge);
   server = await serveDist();
   chromium = await launchChromium();
 });
@@ -166,6 +173,15 @@ describe('the page served from 127.0.0.1', () => {
     assert.equal(second.strip, null);
     const third = (await readResults(page))[2];
     assert.deepEqual(third, first);
+    await page.close();
+  });
+
+  test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
+    const { page } = await openPage(server.url);
+    const [huge, next] = await chooseFiles(page, [paths['huge.pcx'], paths['list.pcx']]);
+    assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
+    assert.equal(huge.strip, null);
+    assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
   });
 });
