@@ -20,6 +20,9 @@ function programModule() {
   return modulePromise;
 }
 
+// Started at once, while the user is still choosing a file.
+programModule().catch(() => {});  // reported with the first file
+
 function readBytes(file, start, end) {
   return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(start, end)));
 }
