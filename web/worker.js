@@ -71,21 +71,32 @@ function decodedLine(module, file) {
   return { pixels, grfids, outcome: outcomes[outcome], colours: readColours(file) };
 }
 
+const copyLimit = 256 * 1024 * 1024;
+
 async function run(file) {
   const module = await programModule();
   const FS = module.FS;
   written = [];
-  // The file is read in place, under its own name, from a folder that holds
-  // only it; the folder goes away after the run.
+  // The file sits under its own name in a folder that holds only it, and the
+  // folder goes away after the run. A copy in memory reads fastest; a file
+  // too big to copy is read in place.
   FS.mkdir('/input');
-  FS.mount(module.WORKERFS, { files: [file] }, '/input');
-  FS.chdir('/input');
+  const path = `/input/${file.name}`;
+  let mounted = false;
   let exitCode;
   try {
+    if (file.size <= copyLimit) {
+      FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
+    } else {
+      FS.mount(module.WORKERFS, { files: [file] }, '/input');
+      mounted = true;
+    }
+    FS.chdir('/input');
     exitCode = module.ccall('veltrask_run', 'number', ['string'], [file.name]);
   } finally {
     FS.chdir('/');
-    FS.unmount('/input');
+    if (mounted) FS.unmount('/input');
+    else if (FS.analyzePath(path).exists) FS.unlink(path);
     FS.rmdir('/input');
   }
   const line = decodedLine(module, file);
