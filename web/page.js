@@ -158,19 +158,31 @@ function drawStrip(canvas, line) {
   // line repeats nothing of interest and can be thousands of pixels long.
   const stopEnd = stop.marks.reduce((end, [x, n]) => Math.max(end, x + n), 0);
   const shown = Math.min(pixels.length, stopEnd + slotWidth, 2600);
-  canvas.width = shown * cell + 2 * cell;
-  canvas.height = lineTop + lineHeight + 48;
-  Object.assign(canvas.dataset, { cell, lineTop, lineHeight, margin: cell, shown });
+  const width = shown * cell + 2 * cell;
+  const height = lineTop + lineHeight + 48;
+  // Drawn at the screen's resolution, so that the labels stay sharp when zoomed.
+  const scale = Math.min(window.devicePixelRatio || 1, 4);
+  canvas.width = Math.round(width * scale);
+  canvas.height = Math.round(height * scale);
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  Object.assign(canvas.dataset, { cell, lineTop, lineHeight, margin: cell, shown, scale });
   const g = canvas.getContext('2d');
+  g.scale(scale, scale);
   const left = (x) => cell + x * cell;
   g.fillStyle = '#ffffff';
-  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.fillRect(0, 0, width, height);
 
   for (let x = 0; x < shown; ++x) {
     const c = 3 * pixels[x];
     g.fillStyle = `rgb(${colours[c]}, ${colours[c + 1]}, ${colours[c + 2]})`;
     g.fillRect(left(x), lineTop, cell, lineHeight);
   }
+
+  // A thin frame, so that pixels of the background's colour still show.
+  g.strokeStyle = '#c8c8cc';
+  g.lineWidth = 1;
+  g.strokeRect(left(0) - 0.5, lineTop - 0.5, shown * cell + 1, lineHeight + 1);
 
   g.font = '12px ui-monospace, monospace';
   g.textAlign = 'center';
@@ -208,8 +220,8 @@ function drawStrip(canvas, line) {
   g.strokeStyle = markColour;
   g.lineWidth = 4;
   for (const [x, n] of stop.marks) {
-    const width = Math.min(n, shown - x);
-    if (width > 0) g.strokeRect(left(x) - 3, lineTop - 8, width * cell + 6, lineHeight + 16);
+    const count = Math.min(n, shown - x);
+    if (count > 0) g.strokeRect(left(x) - 3, lineTop - 8, count * cell + 6, lineHeight + 16);
   }
   g.fillStyle = markColour;
   g.textAlign = 'left';
@@ -218,7 +230,7 @@ function drawStrip(canvas, line) {
   if (shown < pixels.length) {
     g.fillStyle = '#6b6b70';
     g.textAlign = 'right';
-    g.fillText(`… ${pixels.length - shown} more pixels`, canvas.width - 2, lineTop + lineHeight + 30);
+    g.fillText(`… ${pixels.length - shown} more pixels`, width - 2, lineTop + lineHeight + 30);
   }
   return stop.text;
 }

@@ -85,10 +85,12 @@ export function readResults(page) {
   }));
 }
 
-// The colour of one canvas pixel of result `index` as [r, g, b, a].
+// The colour at (x, y) in CSS pixels on the strip of result `index`, as [r, g, b, a].
 export function canvasPixel(page, index, x, y) {
-  return page.$$eval('[data-testid=strip]', (all, i, px, py) =>
-    Array.from(all[i].getContext('2d').getImageData(px, py, 1, 1).data), index, x, y);
+  return page.$$eval('[data-testid=strip]', (all, i, px, py) => {
+    const scale = Number(all[i].dataset.scale);
+    return Array.from(all[i].getContext('2d').getImageData(Math.floor(px * scale), Math.floor(py * scale), 1, 1).data);
+  }, index, x, y);
 }
 
 // A 256-colour PCX screenshot of width x height pixels, all of colour 0 but

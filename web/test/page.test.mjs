@@ -137,7 +137,6 @@ describe('the page served from 127.0.0.1', () => {
     assert.ok(!isMark(await canvasPixel(page, 2, cellCentre(results[2].strip, 20), markBand(results[2].strip))));
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
-    await page.screenshot({ path: join(distDir, '..', 'web-page.png'), fullPage: true });
     await page.close();
   });
 
@@ -187,13 +186,17 @@ describe('the page served from 127.0.0.1', () => {
 });
 
 describe('the page opened from disk', () => {
-  test('reads a screenshot', async () => {
+  test('reads screenshots', async () => {
     const { page, requests, problems } = await openPage(pathToFileURL(join(distDir, 'index.html')).href);
-    const [result] = await chooseFiles(page, [paths['screenshot.png']]);
-    assert.equal(result.console, nativeConsole('screenshot.png'));
-    assert.notEqual(result.strip, null);
+    await page.setViewport({ width: 1000, height: 800 });
+    const [example, outside] = await chooseFiles(page, [paths['screenshot.png'], paths['outside.pcx']]);
+    assert.equal(example.console, nativeConsole('screenshot.png'));
+    assert.notEqual(example.strip, null);
+    assert.equal(outside.console, nativeConsole('outside.pcx'));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
+    // For the README: a list read, and one that stops at a colour outside the key.
+    await page.screenshot({ path: join(distDir, '..', 'web-page.png'), fullPage: true });
     await page.close();
   });
 });
