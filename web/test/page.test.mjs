@@ -175,6 +175,22 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('files dropped anywhere on the page are read in order', async () => {
+    const { page } = await openPage(server.url);
+    const dropped = ['list.pcx', 'damaged.png'].map((name) => ({ name, bytes: Array.from(readFileSync(paths[name])) }));
+    await page.evaluate((files) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector('footer').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, dropped);
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid=result]')].filter((section) => section.dataset.state === 'done').length === 2);
+    const results = await readResults(page);
+    assert.deepEqual(results.map((result) => result.name), ['list.pcx', 'damaged.png']);
+    assert.equal(results[0].console, nativeConsole('list.pcx'));
+    assert.equal(results[1].console, nativeConsole('damaged.png'));
+    await page.close();
+  });
+
   test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [paths['huge.pcx'], paths['list.pcx']]);
