@@ -22,7 +22,7 @@ function next() {
   if (current !== null || queue.length === 0) return;
   current = queue.shift();
   current.view.reading();
-  worker.postMessage({ id: 0, file: current.file });
+  worker.postMessage(current.file);
 }
 
 worker.onmessage = (event) => {

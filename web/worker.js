@@ -106,13 +106,12 @@ async function run(file) {
 }
 
 onmessage = async (event) => {
-  const { id, file } = event.data;
   try {
-    postMessage({ id, result: await run(file) });
+    postMessage({ result: await run(event.data) });
   } catch (error) {
     // A module that aborted cannot run again: the next file gets a new one.
     modulePromise = null;
     written = [];
-    postMessage({ id, error: String(error && error.message ? error.message : error) });
+    postMessage({ error: String(error && error.message ? error.message : error) });
   }
 };
