@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  canvasPixel, chooseFiles, distDir, launchChromium, listLine, pcxScreenshot, readResults, repo, serveDist,
+  canvasPixel, chooseFiles, distDir, greyPngScreenshot, launchChromium, listLine, pcxScreenshot, readResults, repo,
+  serveDist,
 } from './browser.mjs';
 
 const native = process.env.VELTRASK_NATIVE ?? join(repo, 'build/veltrask');
@@ -65,6 +66,7 @@ before(async () => {
   const outside = listLine(key, grfids);
   outside[16 + 16 + 2 * 3] = 3;  // slot 1, sample 3: a colour not in the key
   paths['outside.pcx'] = writeFixture('outside.pcx', pcxScreenshot(200, 30, outside, palette));
+  paths['grey.png'] = writeFixture('grey.png', greyPngScreenshot(120, 25, listLine(key, grfids)));
   paths['tiny.pcx'] = writeFixture('tiny.pcx', pcxScreenshot(50, 10, [], palette));
   // 65535 x 65535 pixels declared in a few bytes: 4 GiB of lines, more than
   // the page's wasm memory can hold.
@@ -158,6 +160,18 @@ describe('the page served from 127.0.0.1', () => {
     // The offending pixel itself shows its own colour.
     const [r, g, b] = await canvasPixel(page, 1, cellCentre(outside.strip, stopped), lineMiddle(outside.strip));
     assert.deepEqual([r, g, b], palette(3));
+    await page.close();
+  });
+
+  test('a greyscale PNG is drawn in its grey levels', async () => {
+    const { page } = await openPage(server.url);
+    const [grey] = await chooseFiles(page, [paths['grey.png']]);
+    assert.equal(grey.console, nativeConsole('grey.png'));
+    assert.equal(grey.grfids, grfids.map((g) => g.toString(16).toUpperCase()).join('\n'));
+    for (const digit of [0, 9, 15]) {
+      const [r, g, b] = await canvasPixel(page, 0, cellCentre(grey.strip, digit), lineMiddle(grey.strip));
+      assert.deepEqual([r, g, b], [key[digit], key[digit], key[digit]], `key pixel ${digit}`);
+    }
     await page.close();
   });
 
