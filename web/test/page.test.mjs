@@ -66,6 +66,9 @@ before(async () => {
   const outside = listLine(key, grfids);
   outside[16 + 16 + 2 * 3] = 3;  // slot 1, sample 3: a colour not in the key
   paths['outside.pcx'] = writeFixture('outside.pcx', pcxScreenshot(200, 30, outside, palette));
+  // Five whole slots fill a 100-pixel line: the line ends before a sixth.
+  const five = [0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555];
+  paths['full.pcx'] = writeFixture('full.pcx', pcxScreenshot(100, 30, listLine(key, five).slice(0, 100), palette));
   paths['grey.png'] = writeFixture('grey.png', greyPngScreenshot(120, 25, listLine(key, grfids)));
   paths['tiny.pcx'] = writeFixture('tiny.pcx', pcxScreenshot(50, 10, [], palette));
   // 65535 x 65535 pixels declared in a few bytes: 4 GiB of lines, more than
@@ -142,7 +145,7 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('a repeated key colour and a colour outside the key are marked on the strip', async () => {
+  test('a repeated key colour, a colour outside the key and the line\'s end are marked on the strip', async () => {
     const { page } = await openPage(server.url);
     const [repeated, outside] = await chooseFiles(page, [paths['repeated.pcx'], paths['outside.pcx']]);
     assert.equal(repeated.console, nativeConsole('repeated.pcx'));
@@ -160,6 +163,13 @@ describe('the page served from 127.0.0.1', () => {
     // The offending pixel itself shows its own colour.
     const [r, g, b] = await canvasPixel(page, 1, cellCentre(outside.strip, stopped), lineMiddle(outside.strip));
     assert.deepEqual([r, g, b], palette(3));
+
+    const [full] = await chooseFiles(page, [paths['full.pcx']]).then((all) => all.slice(2));
+    assert.equal(full.console, nativeConsole('full.pcx'));
+    assert.equal(full.grfids.split('\n').length, 5);
+    assert.match(full.stop, /pixel 96: the line ends/);
+    assert.ok(isMark(await canvasPixel(page, 2, cellCentre(full.strip, 97), markBand(full.strip))));
+    assert.ok(!isMark(await canvasPixel(page, 2, cellCentre(full.strip, 90), markBand(full.strip))));
     await page.close();
   });
 
