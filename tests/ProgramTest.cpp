@@ -47,6 +47,7 @@ struct ProgramCase {
     int exitCode;  // 128 + N for an end by signal N
     Output output = Output::ToFile;
     bool windowsToo = true;  // false where the Windows console cannot show the case
+    bool nodeToo = true;     // false where node itself stands between the program and the system
     std::string windowsErrors{};  // when set, what a Windows build prints on stderr instead
     bool inputFromPipe = false;  // stdin an empty pipe instead of /dev/null
     // When set, the most the run may hold in memory at once, in MiB; checked
@@ -79,11 +80,14 @@ std::vector<std::string> ProgramCommand()
     return words;
 }
 
-bool IsWindowsProgram()
+bool ProgramEndsIn(const std::string& suffix)
 {
     const std::string program = ProgramPath();
-    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+    return program.size() > suffix.size() && program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+bool IsWindowsProgram() { return ProgramEndsIn(".exe"); }
+bool IsNodeProgram() { return ProgramEndsIn(".js"); }
 
 std::string Replaced(std::string text, const std::string& placeholder, const std::string& value)
 {
@@ -190,6 +194,8 @@ public:
     {
         if (!m_case.windowsToo && IsWindowsProgram())
             GTEST_SKIP() << "not shown by the Windows console";
+        if (!m_case.nodeToo && IsNodeProgram())
+            GTEST_SKIP() << "node stands between the program and the system here";
         const std::string directory = PrivateTemporaryDirectory();
         if (m_case.prepare)
             m_case.prepare(directory);
@@ -433,12 +439,15 @@ std::vector<ProgramCase> ProgramCases()
         ProgramCase failed{c.name, c.arguments, nullptr, "", cannotWrite + c.reason + "\n", 1, c.output};
         if (!c.windowsReason.empty())
             failed.windowsErrors = cannotWrite + c.windowsReason + "\n";
+        // node opens /dev/null for a closed standard stream before the program starts.
+        failed.nodeToo = c.output != Output::Closed;
         cases.push_back(failed);
     }
     // With SIGPIPE's default action, the program ends by the signal as before.
     ProgramCase signalled{"ListToAGonePipeEndsBySignal", {examples + "screenshot.png"}, nullptr, "", "", 128 + SIGPIPE,
                           Output::ToGonePipeWithSignal};
     signalled.windowsToo = false;  // Windows has no SIGPIPE
+    signalled.nodeToo = false;     // node ignores SIGPIPE for every program it runs
     cases.push_back(signalled);
 
     // Into one stream, libpng's line comes after all that was printed before it.
