@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -192,7 +193,8 @@ void CPCX::DecodeLines(uint32_t lineLength)
                 // At the buffer's edge or the file's end, a byte at a time.
                 if (next == end && !buffer.Refill(next, end)) {
                     std::memset(line + x, 0, lineLength - x);
-                    break;
+                    ShareZeroLines(y + 1, lineLength);
+                    return;
                 }
                 code = *next++;
                 if ((code & kRunFlags) == kRunFlags) {
@@ -210,7 +212,37 @@ void CPCX::DecodeLines(uint32_t lineLength)
     }
 }
 
+// Every line from `first` on decodes as zeros. A header can declare 4 GiB
+// of them, so they come from one block that calloc takes from the system
+// already zeroed: pages that are never written cost no memory and no time.
+// Each line is still a region of its own.
+void CPCX::ShareZeroLines(uint32_t first, uint32_t lineLength)
+{
+    if (first >= m_height)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(std::calloc(m_height - first, lineLength));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    m_zeroLines = block;
+    m_firstZeroLine = first;
+    for (uint32_t y = first; y < m_height; ++y)
+        m_lines[y] = block + static_cast<size_t>(y - first) * lineLength;
+}
+
 bool CPCX::LoadFromFile(const char* path) { return IIMG::LoadFromFile(path); }
-void CPCX::Release() { IIMG::Release(); }
+
+void CPCX::Release()
+{
+    if (m_zeroLines != nullptr) {
+        // The shared block is freed once; only the lines before it were
+        // allocated one by one.
+        for (uint32_t y = m_firstZeroLine; y < m_height; ++y)
+            m_lines[y] = nullptr;
+        std::free(m_zeroLines);
+        m_zeroLines = nullptr;
+    }
+    IIMG::Release();
+}
+
 unsigned char CPCX::GetPixel(unsigned x, unsigned y) { return IIMG::GetPixel(x, y); }
 unsigned char* CPCX::GetLine(unsigned y) { return IIMG::GetLine(y); }

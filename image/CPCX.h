@@ -20,4 +20,10 @@ public:
 
 private:
     void DecodeLines(uint32_t lineLength);
+    void ShareZeroLines(uint32_t first, uint32_t lineLength);
+
+    // The lines from m_firstZeroLine on, which no byte of the file reaches,
+    // are consecutive parts of this one zero-filled block.
+    unsigned char* m_zeroLines = nullptr;
+    uint32_t m_firstZeroLine = 0;
 };
