@@ -3,10 +3,15 @@
 #include "FileAccess.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -82,6 +87,29 @@ private:
     std::vector<unsigned char> m_bytes;
     bool m_exhausted = false;
 };
+
+// Zero-filled memory straight from the system. Pages never written cost
+// neither memory nor time, whatever allocator a checker puts in between
+// (valgrind's calloc, for one, writes every byte).
+unsigned char* MapZeroes(size_t size)
+{
+#ifdef _WIN32
+    return static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return block == MAP_FAILED ? nullptr : static_cast<unsigned char*>(block);
+#endif
+}
+
+void UnmapZeroes(unsigned char* block, size_t size)
+{
+#ifdef _WIN32
+    (void)size;
+    VirtualFree(block, 0, MEM_RELEASE);
+#else
+    munmap(block, size);
+#endif
+}
 
 }  // namespace
 
@@ -213,17 +241,18 @@ void CPCX::DecodeLines(uint32_t lineLength)
 }
 
 // Every line from `first` on decodes as zeros. A header can declare 4 GiB
-// of them, so they come from one block that calloc takes from the system
-// already zeroed: pages that are never written cost no memory and no time.
-// Each line is still a region of its own.
+// of them, so they are consecutive parts of one block that the system hands
+// out already zeroed. Each line is still a region of its own.
 void CPCX::ShareZeroLines(uint32_t first, uint32_t lineLength)
 {
     if (first >= m_height)
         return;
-    unsigned char* block = static_cast<unsigned char*>(std::calloc(m_height - first, lineLength));
+    const uint64_t size = uint64_t{m_height - first} * lineLength;
+    unsigned char* block = size <= SIZE_MAX ? MapZeroes(static_cast<size_t>(size)) : nullptr;
     if (block == nullptr)
         throw std::bad_alloc();
     m_zeroLines = block;
+    m_zeroLinesSize = static_cast<size_t>(size);
     m_firstZeroLine = first;
     for (uint32_t y = first; y < m_height; ++y)
         m_lines[y] = block + static_cast<size_t>(y - first) * lineLength;
@@ -238,7 +267,7 @@ void CPCX::Release()
         // allocated one by one.
         for (uint32_t y = m_firstZeroLine; y < m_height; ++y)
             m_lines[y] = nullptr;
-        std::free(m_zeroLines);
+        UnmapZeroes(m_zeroLines, m_zeroLinesSize);
         m_zeroLines = nullptr;
     }
     IIMG::Release();
