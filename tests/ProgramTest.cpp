@@ -246,20 +246,6 @@ Bytes PcxWithHeader(const std::function<void(PcxHeaderFields&)>& change)
                         PcxVgaPalette()});
 }
 
-// A header declaring 65536 lines of 65535 bytes, `codes` and the palette.
-Bytes PcxWithFewCodes(uint32_t width, const Bytes& codes)
-{
-    return Concatenate({PcxHeader(PcxFields(width, 65536, 0xFFFF)), codes, PcxVgaPalette()});
-}
-
-std::string Repeated(const std::string& text, size_t times)
-{
-    std::string whole;
-    for (size_t i = 0; i < times; ++i)
-        whole += text;
-    return whole;
-}
-
 // A sparse file: the picture, a gap of zeros (literal pixels of index 0
 // that the picture never reaches) and the palette past the 2 GiB mark.
 void WritePcxWithPaletteBeyondTwoGibibytes(const std::string& path)
@@ -299,7 +285,11 @@ std::vector<ProgramCase> ProgramCases()
     const std::string examples = VELTRASK_EXAMPLES_DIR "/";
     const Bytes bmpStart = {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0};
     using Kind = PngFormat::Kind;
-    const std::string zeroKeyText = "-------- Palette indexes: --------\n" + Repeated("0 ", 16) + kNotAList;
+    const std::string zeroKeyText = "-------- Palette indexes: --------\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " + kNotAList;
+    // A header declaring 65536 lines of 65535 bytes, `codes` and the palette.
+    const auto tallPcx = [](uint32_t width, const Bytes& codes) {
+        return Concatenate({PcxHeader(PcxFields(width, 65536, 0xFFFF)), codes, PcxVgaPalette()});
+    };
     const auto withinMiB = [](long peakMemoryMiB, ProgramCase programCase) {
         programCase.peakMemoryMiB = peakMemoryMiB;
         return programCase;
@@ -366,13 +356,13 @@ std::vector<ProgramCase> ProgramCases()
          Opened("$DIR/missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage, "", 1},
         {"NoArgument", {}, nullptr, kBanner + kUsage, "", 1},
         {"TwoArguments", {"a.pcx", "b.pcx"}, nullptr, kBanner + kUsage, "", 1},
-        // Small files that declare or claim gigabytes: the output of old,
-        // in a small fraction of the memory they once took.
+        // Small files that declare or claim gigabytes: the same output as
+        // ever, in a small part of the memory they once took.
         withinMiB(64, OnMadeFile("PcxLinesFromFourBytes", "tall.pcx",
-                                 [] { return PcxWithFewCodes(65535, {0xC5, 0x07, 0x20, 0x21}); },
+                                 [tallPcx] { return tallPcx(65535, {0xC5, 0x07, 0x20, 0x21}); },
                                  PcxHeaderLines(65535, 65536) + zeroKeyText, 0)),
         withinMiB(64, OnMadeFile("NarrowPcxLinesFromThreeBytes", "tall.pcx",
-                                 [] { return PcxWithFewCodes(100, {0xC5, 0x07, 0x20}); },
+                                 [tallPcx] { return tallPcx(100, {0xC5, 0x07, 0x20}); },
                                  PcxHeaderLines(100, 65536) + zeroKeyText, 0)),
         withinMiB(64, OnMadeFile("PngTextChunkClaimingTwoGibibytes", "text.png",
                                  [sevenIds] {
