@@ -148,7 +148,19 @@ def main(work):
     return text
 
 
+def other_benches_sections(report):
+    """What other benches wrote into the report: everything from the first
+    line that opens one of their sections ("<!-- bench/NAME -->") on."""
+    if not report.exists():
+        return ""
+    text = report.read_text(encoding="utf-8")
+    start = text.find("\n<!-- bench/")
+    return text[start:] if start >= 0 else ""
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         sys.exit("usage: report.py WORK-DIR OUTPUT.md")
-    Path(sys.argv[2]).write_text(main(sys.argv[1]), encoding="utf-8")
+    report = Path(sys.argv[2])
+    kept = other_benches_sections(report)
+    report.write_text(main(sys.argv[1]) + kept, encoding="utf-8")

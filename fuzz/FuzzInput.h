@@ -44,12 +44,12 @@ inline void FreeInput(Input& input)
 void StartCapturingOutput();
 std::string CapturedOutput();
 
-// A PCX header of a few bytes can declare 65536 lines of 65535 bytes, and
-// the reader allocates and fills them all (the codes past the file's end
-// decode as zeros), as it is meant to. The targets skip inputs that would
-// cost more than this, counting each line's allocation as 64 bytes more, so
-// that a finding means a fault, not that allocation, and runs stay fast
-// (the crafted-file tests load 65536-line files).
+// A PCX header of a few bytes can declare 65536 lines of 65535 bytes. The
+// reader maps the lines past the file's data as untouched zeros, but the
+// targets read every pixel of every line, and a sanitizer build touches what
+// it reads. The targets skip inputs that would cost more than this, counting
+// each line as 64 bytes more, so that runs stay fast; the whole-program
+// table and tests/regressions keep such files covered.
 // PNG inputs are not bounded: the reader allocates a row only when libpng
 // has data for it, so any declared size must stay cheap.
 constexpr uint64_t kMaxPcxCost = 4ull << 20;

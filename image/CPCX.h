@@ -4,6 +4,8 @@
 
 #include "IIMG.h"
 
+#include <cstddef>
+
 // True when the file holds a 128-byte header that starts like a
 // run-length encoded PCX file (manufacturer 10, encoding 1).
 bool IsPcxFile(FILE* file);
@@ -20,4 +22,11 @@ public:
 
 private:
     void DecodeLines(uint32_t lineLength);
+    void ShareZeroLines(uint32_t first, uint32_t lineLength);
+
+    // The lines from m_firstZeroLine on, which no byte of the file reaches,
+    // are consecutive parts of this one zero-filled block.
+    unsigned char* m_zeroLines = nullptr;
+    size_t m_zeroLinesSize = 0;
+    uint32_t m_firstZeroLine = 0;
 };

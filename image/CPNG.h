@@ -17,4 +17,7 @@ public:
     void Release() override;
     unsigned char GetPixel(unsigned x, unsigned y) override;
     unsigned char* GetLine(unsigned y) override;
+
+private:
+    bool Decode();
 };

@@ -28,7 +28,9 @@ public:
 
     uint32_t m_width;
     uint32_t m_height;
-    unsigned char** m_lines;  // m_height separately allocated lines, top line first
+    // m_height lines, top line first, each a region of its own (a PCX's
+    // lines past its data are parts of one shared zero block)
+    unsigned char** m_lines;
     FILE* m_file;
 
 protected:

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -228,6 +232,48 @@ TEST(PcxReader, LoadsAFullScreenshotWithHeaderLines)
     EXPECT_EQ(result.width, 640u);
     EXPECT_EQ(result.height, 480u);
     EXPECT_EQ(result.pixels, picture.pixels);
+}
+
+// The process's address space in KiB, or -1 where the system does not say.
+long AddressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return -1;
+}
+
+// The lines that no byte of the file reaches share one zero block, but
+// each is still a line of its own, and Release gives the block back.
+TEST(PcxReader, LinesPastTheDataAreZeroLinesOfTheirOwn)
+{
+    constexpr uint32_t kLineLength = 0xFFFF;
+    // 4 GiB of lines: the codes and the palette fill line 0.
+    const Bytes file = Concatenate({PcxHeader(PcxFields(kLineLength, 0x10000, kLineLength)),
+                                    {0xC5, 0x07, 0x20, 0x21}, PcxVgaPalette()});
+    auto zeros = [](const unsigned char* line) { return std::count(line, line + kLineLength, 0); };
+    const long addressSpaceBefore = AddressSpaceKiB();
+    CPCX reader;
+    CaptureStdout();
+    ASSERT_TRUE(reader.LoadFromStream(OpenAsFile(file)));
+    GetCapturedStdout();
+    EXPECT_EQ(reader.GetPixel(4, 0), 7);
+    for (uint32_t y : {1u, 2u, 40000u, 65534u, 65535u})
+        EXPECT_EQ(zeros(reader.GetLine(y)), kLineLength) << "line " << y;
+
+    for (uint32_t y : {0u, 1u, 65535u})
+        std::memset(reader.GetLine(y), 0xAB, kLineLength);
+    EXPECT_EQ(std::count(reader.GetLine(0), reader.GetLine(0) + kLineLength, 0xAB), kLineLength);
+    EXPECT_EQ(std::count(reader.GetLine(1), reader.GetLine(1) + kLineLength, 0xAB), kLineLength);
+    for (uint32_t y : {2u, 65534u})
+        EXPECT_EQ(zeros(reader.GetLine(y)), kLineLength) << "line " << y;
+
+    reader.Release();
+    EXPECT_EQ(reader.m_lines, nullptr);
+    if (addressSpaceBefore >= 0) {
+        EXPECT_LT(AddressSpaceKiB() - addressSpaceBefore, 1L << 20) << "the block is still mapped";
+    }
 }
 
 TEST(PcxReader, OddWidthLoadsFromPaddedLines)

@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Rgb", SmallPng({Kind::Rgb, 8, false}), kChannels, false},
         RefusedCase{"Rgba", SmallPng({Kind::Rgba, 8, false}), kChannels, false},
         RefusedCase{"SixteenBitRgb", SmallPng({Kind::Rgb, 16, false}), kBitDepth, false},
+        RefusedCase{"InterlacedRgba", SmallPng({Kind::Rgba, 8, true}), kChannels, false},
+        // An image refused for its kind is still decoded to its end first.
+        RefusedCase{"SixteenBitCutInImageData", PngCutInImageData(SmallPng({Kind::Grey, 16, false})), kReadError,
+                    true},
+        RefusedCase{"RgbCutInImageData", PngCutInImageData(SmallPng({Kind::Rgb, 8, false})), kReadError, true},
         RefusedCase{"CutInImageData", PngCutInImageData(SmallPng({})), kReadError, true},
         RefusedCase{"NoEndChunk", DamagedPng([](std::vector<PngChunk>& chunks) { chunks.pop_back(); }), kReadError,
                     true},

@@ -333,6 +333,21 @@ std::vector<ProgramCase> ProgramCases()
     const std::string examples = VELTRASK_EXAMPLES_DIR "/";
     const Bytes bmpStart = {'B', 'M', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0};
     using Kind = PngFormat::Kind;
+    const std::string zeroKeyText = "-------- Palette indexes: --------\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " + kNotAList;
+    // A header declaring 65536 lines of 65535 bytes, `codes` and the palette.
+    const auto tallPcx = [](uint32_t width, const Bytes& codes) {
+        return Concatenate({PcxHeader(PcxFields(width, 65536, 0xFFFF)), codes, PcxVgaPalette()});
+    };
+    const auto withinMiB = [](long peakMemoryMiB, ProgramCase programCase) {
+        programCase.peakMemoryMiB = peakMemoryMiB;
+        return programCase;
+    };
+    // 4 GiB of lines, even untouched, are beyond the 2 GiB of the WebAssembly
+    // build's memory: there the load is refused for want of memory.
+    const auto beyondWasmMemory = [](ProgramCase programCase) {
+        programCase.nodeToo = false;
+        return programCase;
+    };
 
     std::vector<ProgramCase> cases = {
         // Lists
@@ -395,6 +410,25 @@ std::vector<ProgramCase> ProgramCases()
          Opened("$DIR/missing.pcx") + "ERROR: Cannot open file: No such file or directory\n" + kUsage, "", 1},
         {"NoArgument", {}, nullptr, kBanner + kUsage, "", 1},
         {"TwoArguments", {"a.pcx", "b.pcx"}, nullptr, kBanner + kUsage, "", 1},
+        // Small files that declare or claim gigabytes: the same output as
+        // ever, in a small part of the memory they once took.
+        beyondWasmMemory(withinMiB(64, OnMadeFile("PcxLinesFromFourBytes", "tall.pcx",
+                                                  [tallPcx] { return tallPcx(65535, {0xC5, 0x07, 0x20, 0x21}); },
+                                                  PcxHeaderLines(65535, 65536) + zeroKeyText, 0))),
+        beyondWasmMemory(withinMiB(64, OnMadeFile("NarrowPcxLinesFromThreeBytes", "tall.pcx",
+                                                  [tallPcx] { return tallPcx(100, {0xC5, 0x07, 0x20}); },
+                                                  PcxHeaderLines(100, 65536) + zeroKeyText, 0))),
+        withinMiB(64, OnMadeFile("PngTextChunkClaimingTwoGibibytes", "text.png",
+                                 [sevenIds] {
+                                     return PngWithChunkClaiming(PngFile(Painted(640, 480, sevenIds)), "tEXt", 0x7FFFFFFF);
+                                 },
+                                 kPngReadError, 1, "libpng warning: tEXt: chunk data is too large\n" + kLibpngReadError)),
+        withinMiB(64, OnMadeFile("SixteenBitRgbaPngOfZeros", "zeros.png",
+                                 [] { return ZeroPng(6000, 6000, {Kind::Rgba, 16, false}); },
+                                 "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n", 1)),
+        withinMiB(64, OnMadeFile("RgbPngOfZeros", "zeros.png", [] { return ZeroPng(8000, 8000, {Kind::Rgb, 8, false}); },
+                                 "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n",
+                                 1)),
     };
 
     // Paths that open but cannot be read, and one that could drive a terminal.
