@@ -111,12 +111,14 @@ constexpr const char* kUsageEnd = "showing the toolbar with grfid list.\r\n\r\n"
         int status;
         if (waitpid(program, &status, WUNTRACED | WCONTINUED) != program)
             _exit(126);
+        // Before the report, so that the test's SIGCONT finds the program
+        // in the background.
+        if (WIFSTOPPED(status) && launch.shellTakesTerminalOnStop)
+            tcsetpgrp(STDIN_FILENO, getpgrp());
         if (write(events, &status, sizeof status) != sizeof status)
             _exit(126);
         if (WIFEXITED(status) || WIFSIGNALED(status))
             _exit(0);
-        if (WIFSTOPPED(status) && launch.shellTakesTerminalOnStop)
-            tcsetpgrp(STDIN_FILENO, getpgrp());
     }
 }
 
