@@ -55,6 +55,13 @@ class Stats:
         return statistics.median(self.rss_mib)
 
 
+def picture_cells(name, fmt, w, h, path):
+    """The picture's size in MiB, and its row's first cells: name, image and file size."""
+    image_mib = int(w) * int(h) / MIB
+    file_mib = Path(path).stat().st_size / MIB
+    return image_mib, f"| {name}.{fmt} ({w} x {h}) | {image_mib:.1f} | {file_mib:.1f} |"
+
+
 def main(work):
     work = Path(work)
     meta = dict(read_tsv(work / "meta.tsv"))
@@ -92,9 +99,7 @@ def main(work):
                f"peak - image MiB (<= {MEMORY_ABOVE_IMAGE_MIB:.0f}) |")
     out.append("|" + "---|" * 14)
     for name, fmt, w, h, path, status in pcx:
-        image_mib = int(w) * int(h) / MIB
-        file_mib = Path(path).stat().st_size / MIB
-        head = f"| {name}.pcx ({w} x {h}) | {image_mib:.1f} | {file_mib:.1f} |"
+        image_mib, head = picture_cells(name, fmt, w, h, path)
         if status != "ok":
             out.append(head + f" {status} |" + " |" * 11)
             continue
@@ -116,9 +121,7 @@ def main(work):
                f"peak - image MiB (<= {MEMORY_ABOVE_IMAGE_MIB:.0f}) |")
     out.append("|" + "---|" * 10)
     for name, fmt, w, h, path, status in png:
-        image_mib = int(w) * int(h) / MIB
-        file_mib = Path(path).stat().st_size / MIB
-        head = f"| {name}.png ({w} x {h}) | {image_mib:.1f} | {file_mib:.1f} |"
+        image_mib, head = picture_cells(name, fmt, w, h, path)
         floor = stats.get((name, fmt, "png_floor"))
         if status != "ok":
             floor_cells = (f" {floor.cpu_median:.3f} | | | {floor.rss_median:.1f} | | |"

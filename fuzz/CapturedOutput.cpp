@@ -1,6 +1,6 @@
 // Linked into every target: the readers and the driver print their
-// progress on stdout, which goes to a temporary file that a target may read
-// back and that is emptied before each input.
+// progress on stdout, which goes to /dev/null, or, for a target that reads
+// it back, to a temporary file emptied before each input.
 #include "FuzzInput.h"
 
 #include <unistd.h>
@@ -8,17 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-FILE* output = nullptr;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    output = std::tmpfile();
-    std::fflush(stdout);
-    if (output == nullptr || dup2(fileno(output), STDOUT_FILENO) < 0)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
     return 0;
 }
@@ -27,6 +19,14 @@ namespace fuzzing {
 
 void StartCapturingOutput()
 {
+    static FILE* const capture = [] {
+        FILE* file = std::tmpfile();
+        std::fflush(stdout);
+        if (file == nullptr || dup2(fileno(file), STDOUT_FILENO) < 0)
+            std::abort();
+        return file;
+    }();
+    (void)capture;
     std::fflush(stdout);
     if (ftruncate(STDOUT_FILENO, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0)
         std::abort();

@@ -39,8 +39,9 @@ inline void FreeInput(Input& input)
     input.copy = nullptr;
 }
 
-// Standard output goes to a temporary file: this empties it before a run,
-// and CapturedOutput reads back what the run printed.
+// Standard output goes to /dev/null. A target that checks what a run
+// printed calls StartCapturingOutput before it, which sends standard output
+// to an emptied temporary file, and CapturedOutput after it.
 void StartCapturingOutput();
 std::string CapturedOutput();
 

@@ -33,7 +33,6 @@ inline void TouchLines(IIMG& image)
 template <typename Reader>
 void LoadAndTouch(const uint8_t* data, size_t size)
 {
-    StartCapturingOutput();
     Input input = OpenInput(data, size);
     Reader reader;
     if (reader.LoadFromStream(input.file))

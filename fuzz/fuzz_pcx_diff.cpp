@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Bytes file = PcxAroundData(Bytes(data + 4, data + size), lineLength, height, data[3]);
     const std::vector<Bytes> expected = DecodePcxPlainly(Bytes(file.begin() + 128, file.end()), lineLength, height);
 
-    fuzzing::StartCapturingOutput();
     fuzzing::Input input = fuzzing::OpenInput(file.data(), file.size());
     CPCX reader;
     if (!reader.LoadFromStream(input.file) || reader.m_height != height)

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 using testing::internal::CaptureStderr;
@@ -116,8 +114,6 @@ constexpr const char* kReadError = "ERROR: Internal PNG error reading data\n";
 
 Bytes SmallPng(PngFormat format) { return PngFile(PaintedScreenshot(100, 22), format); }
 
-// The small palette PNG with `change` applied to its chunks.
-Bytes DamagedPng(const std::function<void(std::vector<PngChunk>&)>& change) { return DamagedPng(SmallPng({}), change); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngRefusedTest,
@@ -137,13 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         RefusedCase{"RgbCutInImageData", PngCutInImageData(SmallPng({Kind::Rgb, 8, false})), kReadError, true},
         RefusedCase{"CutInImageData", PngCutInImageData(SmallPng({})), kReadError, true},
-        RefusedCase{"NoEndChunk", DamagedPng([](std::vector<PngChunk>& chunks) { chunks.pop_back(); }), kReadError,
+        RefusedCase{"NoEndChunk", DamagedPng(SmallPng({}), [](std::vector<PngChunk>& chunks) { chunks.pop_back(); }), kReadError,
                     true},
         RefusedCase{"BadImageDataCrc",
-                    DamagedPng([](std::vector<PngChunk>& chunks) { chunks[PngChunkIndex(chunks, "IDAT")].crc ^= 1; }),
+                    DamagedPng(SmallPng({}), [](std::vector<PngChunk>& chunks) { chunks[PngChunkIndex(chunks, "IDAT")].crc ^= 1; }),
                     kReadError, true},
         RefusedCase{"UnknownCriticalChunk",
-                    DamagedPng([](std::vector<PngChunk>& chunks) {
+                    DamagedPng(SmallPng({}), [](std::vector<PngChunk>& chunks) {
                         chunks.insert(chunks.end() - 1, MakePngChunk("QXYZ", {1, 2, 3}));
                     }),
                     kReadError, true}),

@@ -318,6 +318,7 @@ std::vector<ProgramCase> ProgramCases()
     const std::string threeIdsText = kKeyLines + kListHeading + "\nDEADBEEF,4D470101,1,\n\n";
     const Screenshot oneId = Painted(100, 22, {0x12345678});
     const std::string oneIdText = kKeyLines + kListHeading + "\n12345678,\n\n";
+    const Bytes oneIdPcx = PcxFile(oneId);
     const Screenshot repeatedKey = WithPixel(oneId, 9, oneId.Line(kListLineIndex)[8]);
     const std::string repeatedKeyText =
         "-------- Palette indexes: --------\n"
@@ -358,7 +359,7 @@ std::vector<ProgramCase> ProgramCases()
                PngHeaderLines(333, 40) + threeIdsText, 0),
         OnFile("GreyPngList", "grey.png", PngFile(oneId, {Kind::Grey, 8, false}), PngHeaderLines(100, 22) + oneIdText, 0),
         OnFile("FormatToldByContentNotName", "really-a-png.pcx", PngFile(oneId), PngHeaderLines(100, 22) + oneIdText, 0),
-        OnFile("PathInAnyScript", "\u0421\u043a\u0440\u0438\u043d-\u30b9\u30af\u30ea\u30fc\u30f3.pcx", PcxFile(oneId),
+        OnFile("PathInAnyScript", "\u0421\u043a\u0440\u0438\u043d-\u30b9\u30af\u30ea\u30fc\u30f3.pcx", oneIdPcx,
                PcxHeaderLines(100, 22) + oneIdText, 0),
         OnFile("OddWidthPcx", "odd.pcx", PcxFile(Painted(101, 23, {0x12345678})), PcxHeaderLines(101, 23) + oneIdText,
                0),
@@ -394,7 +395,7 @@ std::vector<ProgramCase> ProgramCases()
                "ERROR: Unsupported bits per pixel in PCX file\n", 1),
         OnFile("PcxPlanes", "planes.pcx", PcxWithHeader([](PcxHeaderFields& f) { f.planes = 3; }),
                "ERROR: Unsupported planes in PCX file, we support only one plane\n", 1),
-        OnFile("PcxWithoutPalette", "palette.pcx", FirstBytes(PcxFile(oneId), PcxFile(oneId).size() - 1),
+        OnFile("PcxWithoutPalette", "palette.pcx", FirstBytes(oneIdPcx, oneIdPcx.size() - 1),
                "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette\n", 1),
         OnFile("PcxLinesShorterThanWidth", "size.pcx",
                PcxWithHeader([](PcxHeaderFields& f) { f.bytesPerLine = 99; }),
@@ -449,7 +450,7 @@ std::vector<ProgramCase> ProgramCases()
     cases.push_back(pipe);
     // A title change, a bell, a clear screen, DEL, and UTF-8 that stays.
     ProgramCase controls = OnFile("ControlCharactersInPath", "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx",
-                                  PcxFile(oneId), PcxHeaderLines(100, 22) + oneIdText, 0);
+                                  oneIdPcx, PcxHeaderLines(100, 22) + oneIdText, 0);
     controls.expectedOutput = Opened("$DIR/a?]0;owned?b?[2J?\u00e9??.pcx") + PcxHeaderLines(100, 22) + oneIdText;
     controls.windowsToo = false;  // Windows allows no control characters in file names
     cases.push_back(controls);
