@@ -87,12 +87,10 @@ FILE* OpenForBinaryReading(const char* path)
     return file;
 }
 
-bool ReportFailedRead(FILE* file)
+void ReportFailedRead(FILE* file)
 {
-    if (!std::ferror(file))
-        return false;
-    ReportCannotOpen(errno != 0 ? errno : EIO);
-    return true;
+    if (std::ferror(file))
+        ReportCannotOpen(errno != 0 ? errno : EIO);
 }
 
 bool SeekFile(FILE* file, int64_t offset, int origin)

@@ -15,8 +15,8 @@
 FILE* OpenForBinaryReading(const char* path);
 
 // After `file` has been read: if a read failed, prints the same line as
-// OpenForBinaryReading with the reason left in errno and returns true.
-bool ReportFailedRead(FILE* file);
+// OpenForBinaryReading with the reason left in errno.
+void ReportFailedRead(FILE* file);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
 bool SeekFile(FILE* file, int64_t offset, int origin);
