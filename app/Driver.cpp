@@ -66,7 +66,7 @@ ImageReader CreateReaderFor(FILE* file)
 
 }  // namespace
 
-int ExtractGrfidsFromStream(FILE* file)
+int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
 {
     errno = 0;  // so that a failed read in the probes leaves its own reason
     ImageReader image = CreateReaderFor(file);
@@ -84,12 +84,16 @@ int ExtractGrfidsFromStream(FILE* file)
         return kExitFailure;
     }
     const unsigned char* listLine = image->GetLine(kListLineIndex);
-    if (listLine != nullptr)
-        Print(FormatGrfidList(DecodeGrfidList(listLine, image->m_width)));
+    if (listLine != nullptr) {
+        const GrfidList list = DecodeGrfidList(listLine, image->m_width);
+        Print(FormatGrfidList(list));
+        if (observer)
+            observer({listLine, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr, list});
+    }
     return kExitSuccess;
 }
 
-int RunVeltrask(int argc, const char* const argv[])
+int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
 {
     // Each run answers for its own writes, also where one process makes several.
     firstOutputError = 0;
@@ -104,7 +108,7 @@ int RunVeltrask(int argc, const char* const argv[])
     const char* path = argv[1];
     Print("Trying to open: " + EchoablePath(path) + "\n");
     FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr || ExtractGrfidsFromStream(file) != kExitSuccess) {
+    if (file == nullptr || ExtractGrfidsFromStream(file, observer) != kExitSuccess) {
         PrintLine(kUsage);
         return kExitFailure;
     }

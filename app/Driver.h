@@ -2,20 +2,34 @@
 // caller pauses the console before exiting.
 #pragma once
 
+#include "GrfidList.h"
+
 #include <cstdio>
+#include <functional>
 #include <string>
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // always after the usage text, or after a failed write
 
+// What a run read on the list line, handed to a caller that shows it (the
+// page) while the image is still loaded.
+struct ListLineReading {
+    const unsigned char* line;  // the list line's palette indexes
+    uint32_t width;
+    const unsigned char* colours;  // the reader's 256 RGB triples for them; null when the file gave none
+    const GrfidList& list;
+};
+using ListLineObserver = std::function<void(const ListLineReading&)>;
+
 // Recognises, loads and checks the screenshot in `file` (which it takes
-// over and closes) and prints its digit key and GRFID list. Returns
-// kExitFailure when the caller must show the usage text.
-int ExtractGrfidsFromStream(FILE* file);
+// over and closes) and prints its digit key and GRFID list; `observer`, if
+// any, sees the decoded line. Returns kExitFailure when the caller must
+// show the usage text.
+int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer = {});
 
 // The whole run: banner, argument check, opening the file, extraction.
 // The arguments are UTF-8.
-int RunVeltrask(int argc, const char* const argv[]);
+int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
 
 // `path` as the tool echoes it: every control character (bytes 0x01 to
 // 0x1F and 0x7F) shown as '?', so that a file name cannot drive the

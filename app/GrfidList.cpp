@@ -5,20 +5,20 @@
 
 namespace {
 
-constexpr uint32_t kFirstSlotStart = kDigitKeyLength;
-constexpr uint32_t kSlotWidth = 16;
-constexpr uint32_t kSampleStep = 2;
-constexpr unsigned kDigitsPerGrfid = 8;
 constexpr unsigned kGrfidsPerOutputLine = 6;
 
 constexpr const char* kNotAGrfidList = "\nSeems to be not a valid grfidlist in screenshot\n\n";
 
-bool HasRepeatedColour(const DigitKey& key)
+// Whether two digits share a colour; if so, where: the first such pair.
+bool FindRepeatedColour(const DigitKey& key, uint32_t& first, uint32_t& second)
 {
-    for (size_t a = 0; a < key.size(); ++a)
-        for (size_t b = a + 1; b < key.size(); ++b)
-            if (key[a] == key[b])
+    for (uint32_t a = 0; a < key.size(); ++a)
+        for (uint32_t b = a + 1; b < key.size(); ++b)
+            if (key[a] == key[b]) {
+                first = a;
+                second = b;
                 return true;
+            }
     return false;
 }
 
@@ -32,10 +32,18 @@ uint32_t ReverseBytes(uint32_t value)
 GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width)
 {
     GrfidList list;
+    DecodeGrfidList(line, width, list);
+    return list;
+}
+
+void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list)
+{
+    list.grfids.clear();
+    list.repeatedPixel = 0;
     std::copy(line, line + kDigitKeyLength, list.key.begin());
-    if (HasRepeatedColour(list.key)) {
+    if (FindRepeatedColour(list.key, list.stopPixel, list.repeatedPixel)) {
         list.outcome = GrfidList::Outcome::RepeatedColour;
-        return list;
+        return;
     }
 
     // Which digit each palette index stands for; -1 for colours outside the key.
@@ -45,23 +53,30 @@ GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width)
         digitOfColour[list.key[digit]] = static_cast<int>(digit);
 
     // A slot is read only while it starts more than a slot's width before the line's end.
-    for (uint32_t slot = kFirstSlotStart; slot + kSlotWidth < width; slot += kSlotWidth) {
+    uint32_t slot = kFirstSlotStart;
+    for (; slot + kSlotWidth < width; slot += kSlotWidth) {
         uint32_t value = 0;
         for (unsigned i = 0; i < kDigitsPerGrfid; ++i) {
-            const int digit = digitOfColour[line[slot + kSampleStep * i]];
+            const uint32_t sample = slot + kSampleStep * i;
+            const int digit = digitOfColour[line[sample]];
             if (digit < 0) {
                 list.outcome = GrfidList::Outcome::UnknownColour;
-                return list;
+                list.stopPixel = sample;
+                return;
             }
             value |= static_cast<uint32_t>(digit) << (4 * i);
         }
-        if (value == 0)
-            break;
+        if (value == 0) {
+            list.outcome = GrfidList::Outcome::ZeroSlot;
+            list.stopPixel = slot;
+            return;
+        }
         // Each pair of samples is one byte, low half first; the bytes come
         // most significant first.
         list.grfids.push_back(ReverseBytes(value));
     }
-    return list;
+    list.outcome = GrfidList::Outcome::LineEnd;
+    list.stopPixel = slot;
 }
 
 std::string FormatGrfidList(const GrfidList& list)

@@ -14,25 +14,40 @@ constexpr unsigned kListLineIndex = 21;
 // The smallest screenshot that can show the list line and a few slots.
 constexpr uint32_t kMinimumWidth = 100;
 constexpr uint32_t kMinimumHeight = kListLineIndex + 1;
+
+// The list line's layout, here and nowhere else: whoever draws or searches
+// the line takes it from these.
 constexpr size_t kDigitKeyLength = 16;
+constexpr uint32_t kFirstSlotStart = kDigitKeyLength;
+constexpr uint32_t kSlotWidth = 16;
+constexpr uint32_t kSampleStep = 2;  // a slot's digits are on its even pixels
+constexpr unsigned kDigitsPerGrfid = 8;
 
 using DigitKey = std::array<unsigned char, kDigitKeyLength>;
 
 struct GrfidList {
     enum class Outcome {
-        Complete,        // every slot read up to the terminating slot or the line's end
+        ZeroSlot,        // every slot read up to the all-zero slot that ends the list
+        LineEnd,         // every slot read up to the line's end, which has no room for another
         RepeatedColour,  // two digits share a colour: no list was decoded
         UnknownColour,   // a slot held a colour outside the key: decoding stopped there
     };
 
     DigitKey key{};
-    Outcome outcome = Outcome::Complete;
+    Outcome outcome = Outcome::LineEnd;
     std::vector<uint32_t> grfids;  // in the order painted, up to where decoding stopped
+    // Where decoding stopped, for showing it: the first pixel of the all-zero
+    // slot, of the slot the line has no room for, the sample outside the
+    // key, or the first of two key pixels of one colour.
+    uint32_t stopPixel = 0;
+    uint32_t repeatedPixel = 0;  // RepeatedColour: the second key pixel of that colour
 };
 
 // Decodes the key and the list from `line`, which holds `width` pixels
 // (width >= kDigitKeyLength).
 GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width);
+// The same into `list`, reusing its memory: for callers that decode many lines.
+void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list);
 
 // The console text for a decoded list: the key, then the GRFIDs six to an
 // output line, or the message for a list that could not be read.

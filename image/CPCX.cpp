@@ -54,15 +54,17 @@ bool ReadHeader(FILE* file, PcxHeader& header)
     return std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize;
 }
 
-bool HasVgaPaletteMarker(FILE* file, int64_t fileSize)
+// Reads the palette at the file's end into `colours`; false unless its marker is there.
+bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>& colours)
 {
     if (fileSize < kPaletteDistanceFromEnd)
         return false;
     const int64_t afterHeader = TellFile(file);
-    unsigned char marker = 0;
+    unsigned char palette[kPaletteDistanceFromEnd] = {};
     const bool read = SeekFile(file, fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
-                      std::fread(&marker, 1, 1, file) == 1;
-    return SeekFile(file, afterHeader, SEEK_SET) && read && marker == kPaletteMarker;
+                      std::fread(palette, 1, sizeof palette, file) == sizeof palette;
+    std::copy(palette + 1, palette + sizeof palette, colours.begin());
+    return SeekFile(file, afterHeader, SEEK_SET) && read && palette[0] == kPaletteMarker;
 }
 
 // The file's bytes through a fixed buffer: the decoder works on the
@@ -136,7 +138,8 @@ bool CPCX::LoadFromStream(FILE* file)
         std::puts("ERROR: Unsupported planes in PCX file, we support only one plane");
         return false;
     }
-    if (!HasVgaPaletteMarker(file, fileSize)) {
+    m_hasColours = ReadVgaPalette(file, fileSize, m_colours);
+    if (!m_hasColours) {
         std::puts("ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
         return false;
     }

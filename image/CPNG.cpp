@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -35,6 +36,28 @@ struct PngReading {
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
 };
+
+// The colours the file gives its 8-bit samples: the palette's, or the grey
+// levels themselves. A grey image's PLTE chunk, which libpng ignores, is not
+// taken; indexes past a short palette stay black.
+bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char, 768>& colours)
+{
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY) {
+        for (unsigned level = 0; level < 256; ++level)
+            std::fill_n(colours.begin() + 3 * level, 3, static_cast<unsigned char>(level));
+        return true;
+    }
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count) == 0)
+        return false;
+    for (int index = 0; index < count && index < 256; ++index) {
+        colours[3 * index] = palette[index].red;
+        colours[3 * index + 1] = palette[index].green;
+        colours[3 * index + 2] = palette[index].blue;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -133,6 +156,7 @@ bool CPNG::Decode()
     }
 
     // One 8-bit sample per pixel: each row is exactly a line of the image.
+    m_hasColours = ReadSampleColours(png, info, m_colours);
     m_width = png_get_image_width(png, info);
     m_height = height;
     m_lines = reading.rows;

@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 
-IIMG::IIMG() : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr) {}
+IIMG::IIMG() : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr), m_colours(), m_hasColours(false) {}
 
 IIMG::~IIMG() = default;
 

@@ -2,6 +2,7 @@
 // file by one of the format readers and handed out line by line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,6 +33,11 @@ public:
     // lines past its data are parts of one shared zero block)
     unsigned char** m_lines;
     FILE* m_file;
+    // What each palette index looks like (RGB triples), as the reader took
+    // it from the file, for showing the image: the tool itself compares
+    // indexes, never colours. Meaningful only when m_hasColours.
+    std::array<unsigned char, 3 * 256> m_colours;
+    bool m_hasColours;
 
 protected:
     IIMG();

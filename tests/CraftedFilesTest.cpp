@@ -31,7 +31,7 @@ constexpr const char* kPngReadError = "ERROR: Internal PNG error reading data\n"
 
 // The text for the test key and `grfids`, as painted (not as decoded).
 std::string ListText(const std::vector<uint32_t>& grfids,
-                     GrfidList::Outcome outcome = GrfidList::Outcome::Complete)
+                     GrfidList::Outcome outcome = GrfidList::Outcome::ZeroSlot)
 {
     GrfidList list;
     list.key = TestKey();

@@ -59,8 +59,9 @@ TEST(GrfidList, ReadsOnlySlotsThatEndBeforeTheLastPixel)
         for (uint32_t slot = 16; slot + 16 <= c.width; slot += 16)
             line.PaintDigits(slot, {1, 2, 3, 4, 5, 6, 7, 8});
         const GrfidList list = line.Decode();
-        EXPECT_EQ(list.outcome, Outcome::Complete);
+        EXPECT_EQ(list.outcome, Outcome::LineEnd);
         EXPECT_EQ(list.grfids.size(), c.slotsRead) << "width " << c.width;
+        EXPECT_EQ(list.stopPixel, 16 + 16 * c.slotsRead) << "width " << c.width;
     }
 }
 
@@ -70,7 +71,8 @@ TEST(GrfidList, AnAllZeroSlotEndsTheList)
     picture.PaintList(TestKey(), {0x4D470101, 0x12345678});
     picture.PaintGrfid(TestKey(), 64, 0xABCDEF01);  // after the terminator: never read
     const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
-    EXPECT_EQ(list.outcome, Outcome::Complete);
+    EXPECT_EQ(list.outcome, Outcome::ZeroSlot);
+    EXPECT_EQ(list.stopPixel, 48u);
     EXPECT_EQ(list.grfids, (std::vector<uint32_t>{0x4D470101, 0x12345678}));
     EXPECT_EQ(list.key, TestKey());
 }
@@ -119,6 +121,8 @@ TEST(GrfidList, ARepeatedKeyColourIsNoList)
     line.PaintDigits(16, {1, 2, 3, 4, 5, 6, 7, 8});
     const GrfidList list = line.Decode();
     EXPECT_EQ(list.outcome, Outcome::RepeatedColour);
+    EXPECT_EQ(list.stopPixel, 3u);
+    EXPECT_EQ(list.repeatedPixel, 15u);
     EXPECT_TRUE(list.grfids.empty());
     EXPECT_EQ(FormatGrfidList(list),
               "-------- Palette indexes: --------\n"
@@ -142,6 +146,7 @@ TEST(GrfidList, AColourOutsideTheKeyStopsTheListAtItsSlot)
         picture.Line(kListLineIndex)[c.unknownPixel] = 33;
         const GrfidList list = DecodeGrfidList(picture.Line(kListLineIndex), picture.width);
         EXPECT_EQ(list.outcome, Outcome::UnknownColour);
+        EXPECT_EQ(list.stopPixel, c.unknownPixel);
         EXPECT_EQ(FormatGrfidList(list), std::string("-------- Palette indexes: --------\n"
                                                      "5 17 42 64 77 100 128 150 191 192 200 215 230 240 250 255 \n"
                                                      "----------- GRFID(s): ------------\n"
@@ -150,6 +155,27 @@ TEST(GrfidList, AColourOutsideTheKeyStopsTheListAtItsSlot)
                                              "Seems to be not a valid grfidlist in screenshot\n"
                                              "\n");
     }
+}
+
+// One list decoded over another's leftovers: a caller that reuses its
+// GrfidList must not see the earlier decoding.
+TEST(GrfidList, DecodingIntoAUsedListStartsAfresh)
+{
+    ListLine repeated(100);
+    repeated.pixels[9] = repeated.pixels[2];
+    ListLine three(100);
+    for (uint32_t slot : {16u, 32u, 48u})
+        three.PaintDigits(slot, {1, 2, 3, 4, 5, 6, 7, 8});
+
+    GrfidList list;
+    DecodeGrfidList(three.pixels.data(), 100, list);
+    DecodeGrfidList(repeated.pixels.data(), 100, list);
+    EXPECT_EQ(list.outcome, Outcome::RepeatedColour);
+    EXPECT_TRUE(list.grfids.empty());
+    DecodeGrfidList(three.pixels.data(), 100, list);
+    EXPECT_EQ(list.outcome, Outcome::ZeroSlot);
+    EXPECT_EQ(list.repeatedPixel, 0u);
+    EXPECT_EQ(list.grfids, three.Decode().grfids);
 }
 
 }  // namespace
