@@ -28,6 +28,29 @@ Screenshot::Screenshot(uint32_t width, uint32_t height)
             Line(y)[x] = static_cast<unsigned char>(32 + ((x + y) / 8) % 4);
 }
 
+Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, uint32_t left, uint32_t top,
+                  uint32_t scale, unsigned char frame)
+{
+    Screenshot framed(width, height);
+    framed.palette = picture.palette;
+    std::fill(framed.pixels.begin(), framed.pixels.end(), frame);
+    for (uint32_t y = top; y < height && (y - top) / scale < picture.height; ++y)
+        for (uint32_t x = left; x < width && (x - left) / scale < picture.width; ++x)
+            framed.Line(y)[x] = picture.Line((y - top) / scale)[(x - left) / scale];
+    return framed;
+}
+
+Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha)
+{
+    Bytes rgba;
+    rgba.reserve(picture.pixels.size() * 4);
+    for (unsigned char index : picture.pixels) {
+        const Rgb& colour = picture.palette[index];
+        rgba.insert(rgba.end(), {colour.red, colour.green, colour.blue, alpha});
+    }
+    return rgba;
+}
+
 void PaintGrfidSlot(unsigned char* slot, const DigitKey& key, uint32_t grfid, unsigned char filler)
 {
     for (unsigned i = 0; i < 8; ++i) {

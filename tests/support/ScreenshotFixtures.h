@@ -43,6 +43,17 @@ struct Screenshot {
     Palette palette;
 };
 
+// `picture` as a window capture or an enlarged interface shows it: each
+// pixel drawn as a `scale` x `scale` block, placed with its top left corner
+// at (`left`, `top`) in a picture of `width` x `height` pixels of index
+// `frame`; what does not fit is cut off. The palette is the picture's.
+Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, uint32_t left, uint32_t top,
+                  uint32_t scale = 1, unsigned char frame = 7);
+
+// The picture in true colour: 4 bytes a pixel (red, green, blue, alpha),
+// each index given its palette colour and `alpha`, row after row.
+Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha = 255);
+
 // Paints `grfid` into the 16 pixels at `slot`: its bytes least significant
 // first, each as low digit then high digit, on the even pixels.
 void PaintGrfidSlot(unsigned char* slot, const DigitKey& key, uint32_t grfid, unsigned char filler = 99);

@@ -1,0 +1,67 @@
+// Finds the GRFID list anywhere in a true-colour picture: on any line, from
+// any pixel, drawn at scale 1 to 4 (each pixel of the list an s x s block of
+// one colour), as window captures, enlarged interfaces and screenshots of
+// any colour depth show it. The picture comes one row at a time; the finder
+// keeps only the last few.
+//
+// A place counts as a list when its 16 key pixels are uniform blocks of 16
+// different colours, and the line read from it (one sample every s pixels,
+// each colour turned into its digit, any other colour into a value outside
+// the key) decodes to at least one GRFID and ends at an all-zero slot or at
+// the line's end.
+#pragma once
+
+#include "GrfidList.h"
+
+#include <cstdint>
+#include <vector>
+
+struct FoundList {
+    uint32_t line = 0;   // the top row of the list's blocks
+    uint32_t pixel = 0;  // the left edge of the first key block
+    uint32_t scale = 1;
+    // The line as it was read, 4 bytes (red, green, blue, alpha) a sample:
+    // one sample every `scale` pixels from `pixel` up to the picture's edge.
+    std::vector<unsigned char> samples;
+    // The samples' digits decoded; its key is the digits themselves.
+    GrfidList list;
+};
+
+class ListFinder {
+public:
+    static constexpr uint32_t kLargestScale = 4;
+
+    // For a picture `width` pixels wide.
+    explicit ListFinder(uint32_t width);
+
+    // The next row, top first: `width` pixels of 4 bytes, red, green, blue, alpha.
+    void AddRow(const unsigned char* rgba);
+
+    // The best list in the rows given so far: the most GRFIDs, then the
+    // topmost, the leftmost, the smallest scale.
+    bool Found() const { return m_found; }
+    const FoundList& Best() const { return m_best; }
+    // How many other places counted as a list. The same list read again from
+    // a pixel inside what an earlier reading of that line and scale covered
+    // is not another place.
+    uint32_t OthersSeen() const { return m_others; }
+
+private:
+    using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
+
+    void FindInRow(uint32_t top, uint32_t scale);
+    bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
+    void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale);
+    const Colour* Row(uint32_t y) const;
+
+    uint32_t m_width;
+    uint32_t m_rowsGiven = 0;
+    std::vector<Colour> m_rows;                  // the last kLargestScale rows, a ring
+    std::vector<uint32_t> m_runLengths;          // per ring row: equal pixels from x rightwards
+    std::vector<unsigned char> m_digits;         // a candidate's samples as digits
+    std::vector<uint32_t> m_readUpTo;            // per scale: where the last reading on its line ended
+    GrfidList m_candidate;                       // reused for every candidate
+    bool m_found = false;
+    FoundList m_best;
+    uint32_t m_others = 0;
+};
