@@ -49,18 +49,28 @@ public:
 private:
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
-    void FindInRow(uint32_t top, uint32_t scale);
+    const Colour* Row(uint32_t y) const;
+    // Where row `y` has 16 blocks of `scale` pixels in a row, each one colour
+    // and unlike its neighbours: the candidates on that row at that scale.
+    void FindKeyShapes(uint32_t y);
+    void ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count);
+    bool KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const;
     bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
     void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale);
-    const Colour* Row(uint32_t y) const;
+    bool IsBetterThanBest(uint32_t top, uint32_t x, uint32_t scale) const;
 
     uint32_t m_width;
     uint32_t m_rowsGiven = 0;
-    std::vector<Colour> m_rows;                  // the last kLargestScale rows, a ring
-    std::vector<uint32_t> m_runLengths;          // per ring row: equal pixels from x rightwards
-    std::vector<unsigned char> m_digits;         // a candidate's samples as digits
-    std::vector<uint32_t> m_readUpTo;            // per scale: where the last reading on its line ended
-    GrfidList m_candidate;                       // reused for every candidate
+    std::vector<Colour> m_rows;  // the last kLargestScale rows, a ring
+    // Candidates waiting for the rows below their top row, per scale from 2
+    // and ring row.
+    std::vector<std::vector<uint32_t>> m_waiting;
+    // Per scale: on which line, and up to which pixel, a reading that found
+    // GRFIDs went. A start inside that is the same list read again, shifted.
+    uint32_t m_readLine[kLargestScale + 1] = {};
+    uint32_t m_readUpTo[kLargestScale + 1] = {};
+    std::vector<unsigned char> m_digits;  // a candidate's samples as digits
+    GrfidList m_candidate;                // reused for every candidate
     bool m_found = false;
     FoundList m_best;
     uint32_t m_others = 0;

@@ -14,6 +14,7 @@ enum class PngRgbaResult {
     NotPng,
     Damaged,   // libpng stopped on an error; rows already handed over stay valid
     Refused,   // `start` declined the size
+    OutOfMemory,
 };
 
 struct PngRgbaSink {

@@ -1,0 +1,204 @@
+#include "ListFinder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A line that can hold a key and one whole slot after it, in samples.
+constexpr uint32_t kShortestList = kFirstSlotStart + kSlotWidth + 1;
+// The digit for a colour outside the key: no key pixel has it.
+constexpr unsigned char kOutsideKey = kDigitKeyLength;
+// Samples turned into digits before the first decoding; more as it needs them.
+constexpr uint32_t kFirstSamples = 128;
+
+size_t RingSlot(uint32_t y) { return y % ListFinder::kLargestScale; }
+
+bool EndsWhereAListEnds(const GrfidList& list)
+{
+    return list.outcome == GrfidList::Outcome::ZeroSlot || list.outcome == GrfidList::Outcome::LineEnd;
+}
+
+}  // namespace
+
+ListFinder::ListFinder(uint32_t width)
+    : m_width(width),
+      m_rows(static_cast<size_t>(width) * kLargestScale),
+      m_waiting((kLargestScale - 1) * kLargestScale),
+      m_digits(width)
+{
+    // Everything a candidate needs is here before the first row: reading
+    // one allocates nothing.
+    for (size_t i = 0; i < m_waiting.size(); ++i)
+        m_waiting[i].reserve(width / (2 + i / kLargestScale) + 1);
+    m_candidate.grfids.reserve(width / kSlotWidth + 1);
+    m_best.list.grfids.reserve(width / kSlotWidth + 1);
+    m_best.samples.reserve(static_cast<size_t>(width) * 4);
+}
+
+const ListFinder::Colour* ListFinder::Row(uint32_t y) const
+{
+    return m_rows.data() + RingSlot(y) * m_width;
+}
+
+void ListFinder::AddRow(const unsigned char* rgba)
+{
+    const uint32_t y = m_rowsGiven++;
+    std::memcpy(m_rows.data() + RingSlot(y) * m_width, rgba, static_cast<size_t>(m_width) * 4);
+    FindKeyShapes(y);
+    // A block of scale s is whole once its s-th row is here.
+    for (uint32_t scale = 2; scale <= kLargestScale && scale <= y + 1; ++scale) {
+        const uint32_t top = y + 1 - scale;
+        std::vector<uint32_t>& waiting = m_waiting[(scale - 2) * kLargestScale + RingSlot(top)];
+        ReadCandidates(top, scale, waiting.data(), waiting.size());
+        waiting.clear();
+    }
+}
+
+// Sixteen blocks of one colour each, unlike their neighbours, make the
+// middle fourteen exactly `scale` pixels long runs of the row, between two
+// runs at least that long. One walk over the row's runs finds them for
+// every scale.
+void ListFinder::FindKeyShapes(uint32_t y)
+{
+    const Colour* row = Row(y);
+    constexpr uint32_t kInnerBlocks = kDigitKeyLength - 2;
+    uint32_t exactRuns[kLargestScale + 1] = {};   // runs of exactly s pixels just before this one
+    uint32_t runBeforeThem[kLargestScale + 1] = {};  // the length of the run before those
+    for (uint32_t start = 0; start < m_width;) {
+        uint32_t end = start + 1;
+        while (end < m_width && row[end] == row[start])
+            ++end;
+        const uint32_t length = end - start;
+        for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
+            if (length >= scale && exactRuns[scale] >= kInnerBlocks &&
+                (exactRuns[scale] > kInnerBlocks || runBeforeThem[scale] >= scale)) {
+                const uint32_t x = start - (kInnerBlocks + 1) * scale;
+                if (scale == 1) {
+                    ReadCandidates(y, 1, &x, 1);
+                } else {
+                    m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(x);
+                }
+            }
+            if (length == scale) {
+                ++exactRuns[scale];
+            } else {
+                exactRuns[scale] = 0;
+                runBeforeThem[scale] = length;
+            }
+        }
+        start = end;
+    }
+}
+
+void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count)
+{
+    if (m_readLine[scale] != top) {
+        m_readLine[scale] = top;
+        m_readUpTo[scale] = 0;
+    }
+    const Colour* row = Row(top);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t x = starts[i];
+        if (x >= m_readUpTo[scale] && KeyCanStartAList(row, x, scale) && KeyBlocksAreUniform(top, x, scale))
+            ReadCandidate(top, x, scale);
+    }
+}
+
+// The cheap tests first: most places with the key's shape fail them.
+bool ListFinder::KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const
+{
+    if ((m_width - x) / scale < kShortestList)
+        return false;
+    // The first slot's first digit has to be one of the key's colours.
+    const Colour first = row[x + scale * kFirstSlotStart];
+    bool inKey = false;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        inKey |= row[x + scale * digit] == first;
+    if (!inKey)
+        return false;
+    for (uint32_t a = 0; a < kDigitKeyLength; ++a)
+        for (uint32_t b = a + 2; b < kDigitKeyLength; ++b)  // neighbours differ already
+            if (row[x + scale * a] == row[x + scale * b])
+                return false;
+    return true;
+}
+
+// The top row of each block is one colour already; so must the rows under it be.
+bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const
+{
+    const Colour* topRow = Row(top);
+    for (uint32_t below = 1; below < scale; ++below) {
+        const Colour* row = Row(top + below);
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+            const uint32_t left = x + scale * digit;
+            for (uint32_t dx = 0; dx < scale; ++dx)
+                if (row[left + dx] != topRow[left])
+                    return false;
+        }
+    }
+    return true;
+}
+
+void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale)
+{
+    const Colour* row = Row(top);
+    const uint32_t samples = (m_width - x) / scale;
+    Colour key[kDigitKeyLength];
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        key[digit] = row[x + scale * digit];
+
+    // Digits for the samples as the decoding reaches them: a list that stops
+    // early costs only what was read of it.
+    uint32_t converted = 0;
+    uint32_t decodedWidth = std::min(samples, kFirstSamples);
+    for (;;) {
+        for (; converted < decodedWidth; ++converted) {
+            const Colour colour = row[x + scale * converted];
+            unsigned char digit = kOutsideKey;
+            for (uint32_t d = 0; d < kDigitKeyLength; ++d)
+                if (key[d] == colour) {
+                    digit = static_cast<unsigned char>(d);
+                    break;
+                }
+            m_digits[converted] = digit;
+        }
+        DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate);
+        if (m_candidate.outcome != GrfidList::Outcome::LineEnd || decodedWidth == samples)
+            break;
+        decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
+    }
+    if (m_candidate.grfids.empty())
+        return;
+    m_readUpTo[scale] = x + scale * m_candidate.stopPixel;
+    if (!EndsWhereAListEnds(m_candidate))
+        return;
+
+    if (!m_found) {
+        m_found = true;
+    } else {
+        ++m_others;
+        if (!IsBetterThanBest(top, x, scale))
+            return;
+    }
+    m_best.line = top;
+    m_best.pixel = x;
+    m_best.scale = scale;
+    m_best.list = m_candidate;
+    m_best.samples.resize(static_cast<size_t>(samples) * 4);
+    for (uint32_t i = 0; i < samples; ++i)
+        std::memcpy(&m_best.samples[static_cast<size_t>(i) * 4], &row[x + scale * i], 4);
+}
+
+bool ListFinder::IsBetterThanBest(uint32_t top, uint32_t x, uint32_t scale) const
+{
+    const size_t count = m_candidate.grfids.size();
+    const size_t bestCount = m_best.list.grfids.size();
+    if (count != bestCount)
+        return count > bestCount;
+    if (top != m_best.line)
+        return top < m_best.line;
+    if (x != m_best.pixel)
+        return x < m_best.pixel;
+    return scale < m_best.scale;
+}

@@ -1,0 +1,195 @@
+// The finder on true-colour pictures painted by the test-file writer: the
+// list framed, moved and enlarged, and the shapes that look like one.
+#include "app/ListFinder.h"
+
+#include "ScreenshotFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+namespace {
+
+const std::vector<uint32_t> kList = {0x4D470101, 0x12345678, 0xCAFEF00D};
+
+struct Found {
+    uint32_t line, pixel, scale;
+    std::vector<uint32_t> grfids;
+    uint32_t others;
+};
+
+// What the finder reports for `rgba`, `width` pixels a row, given a row at a
+// time from a buffer that is overwritten after each: it must keep its own copies.
+std::optional<Found> Find(const Bytes& rgba, uint32_t width, FoundList* best = nullptr)
+{
+    ListFinder finder(width);
+    Bytes row(static_cast<size_t>(width) * 4);
+    for (size_t at = 0; at + row.size() <= rgba.size(); at += row.size()) {
+        std::copy_n(rgba.begin() + at, row.size(), row.begin());
+        finder.AddRow(row.data());
+        std::fill(row.begin(), row.end(), 0xEE);
+    }
+    if (!finder.Found())
+        return std::nullopt;
+    if (best != nullptr)
+        *best = finder.Best();
+    return Found{finder.Best().line, finder.Best().pixel, finder.Best().scale, finder.Best().list.grfids,
+                 finder.OthersSeen()};
+}
+
+Screenshot Painted(uint32_t width, uint32_t height, const std::vector<uint32_t>& grfids = kList)
+{
+    Screenshot picture(width, height);
+    picture.PaintList(TestKey(), grfids);
+    return picture;
+}
+
+struct FinderCase {
+    const char* name;
+    Screenshot picture;
+    std::optional<Found> expected;
+};
+
+void PrintTo(const FinderCase& c, std::ostream* out) { *out << c.name; }
+
+Screenshot WithPixel(Screenshot picture, uint32_t x, uint32_t y, unsigned char index)
+{
+    picture.Line(y)[x] = index;
+    return picture;
+}
+
+// Two lists on one picture: `upper` on line 21, `lower` on line 60.
+Screenshot TwoLists(const std::vector<uint32_t>& upper, const std::vector<uint32_t>& lower)
+{
+    Screenshot picture = Painted(300, 100, upper);
+    PaintListLine(picture.Line(60), picture.width, TestKey(), lower);
+    return picture;
+}
+
+// Sixteen different colours in a row, then colours that are none of them,
+// each once, so that no sixteen pixels further on make a key either.
+Screenshot KeyWithoutList()
+{
+    Screenshot picture(200, 40);
+    unsigned char* line = picture.Line(kListLineIndex);
+    const DigitKey key = TestKey();
+    std::copy(key.begin(), key.end(), line);
+    unsigned index = 0;
+    for (uint32_t x = 16; x < picture.width; ++x, ++index) {
+        while (std::find(key.begin(), key.end(), index) != key.end())
+            ++index;
+        line[x] = static_cast<unsigned char>(index);
+    }
+    return picture;
+}
+
+// A list on line 21 that ends where the picture does: no all-zero slot.
+Screenshot EndingAtTheLineEnd(uint32_t extraPixels)
+{
+    Screenshot list = Painted(16 + 16 * 3 + extraPixels, 22);
+    return Framed(list, 40 + list.width, 50, 40, 10);
+}
+
+const FinderCase kCases[] = {
+    {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
+    {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
+    {"at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), Found{52, 8, 2, kList, 0}},
+    {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
+    {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
+    {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
+    {"ending at the line's end", EndingAtTheLineEnd(1), Found{31, 40, 1, kList, 0}},
+    {"ending one pixel short of another slot", EndingAtTheLineEnd(16), Found{31, 40, 1, kList, 0}},
+    {"at scale 3 up to a part of a block at the edge", Framed(EndingAtTheLineEnd(1), 3 * 105 + 2, 160, 0, 0, 3),
+     Found{93, 120, 3, kList, 0}},
+    {"the longer of two lists", TwoLists({1, 2}, {3, 4, 5}), Found{60, 0, 1, {3, 4, 5}, 1}},
+    {"the upper of two lists as long", TwoLists({1, 2, 3}, {4, 5, 6}), Found{21, 0, 1, {1, 2, 3}, 1}},
+    {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
+    {"a key block at scale 2 that is not one colour",
+     WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
+    {"a key of a repeated colour", WithPixel(Painted(200, 30), 9, kListLineIndex, TestKey()[3]), std::nullopt},
+    {"an empty list", Painted(200, 30, {}), std::nullopt},
+    // A slot is read only when the line goes on past it.
+    {"as wide as a key and a slot", Framed(Painted(200, 30), 16 + 16, 30, 0, 0), std::nullopt},
+    {"a pixel wider than a key and a slot", Framed(Painted(200, 30), 16 + 16 + 1, 30, 0, 0),
+     Found{21, 0, 1, {kList[0]}, 0}},
+    {"no list at all", Screenshot(300, 60), std::nullopt},
+};
+
+class ListFinderTest : public testing::TestWithParam<FinderCase> {};
+
+TEST_P(ListFinderTest, FindsTheBestListAndWhereItIs)
+{
+    const FinderCase& c = GetParam();
+    const std::optional<Found> found = Find(RgbaPixels(c.picture), c.picture.width);
+    ASSERT_EQ(found.has_value(), c.expected.has_value())
+        << (found ? "found on line " + std::to_string(found->line) + " from pixel " + std::to_string(found->pixel) +
+                        " at scale " + std::to_string(found->scale)
+                  : std::string("nothing found"));
+    if (!found)
+        return;
+    EXPECT_EQ(found->line, c.expected->line);
+    EXPECT_EQ(found->pixel, c.expected->pixel);
+    EXPECT_EQ(found->scale, c.expected->scale);
+    EXPECT_EQ(found->grfids, c.expected->grfids);
+    EXPECT_EQ(found->others, c.expected->others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ListFinderTest, testing::ValuesIn(kCases));
+
+TEST(ListFinder, HandsOverTheLineAsReadInTheFilesColours)
+{
+    const Screenshot picture = Framed(Painted(200, 30), 500, 120, 8, 10, 2);
+    FoundList best;
+    ASSERT_TRUE(Find(RgbaPixels(picture, 128), picture.width, &best).has_value());
+    // One sample a block, from the key's first to the picture's edge.
+    ASSERT_EQ(best.samples.size(), (picture.width - 8) / 2 * 4);
+    const Bytes rgba = RgbaPixels(picture, 128);
+    for (uint32_t i = 0; i < best.samples.size() / 4; ++i) {
+        const size_t at = (static_cast<size_t>(best.line) * picture.width + best.pixel + 2 * i) * 4;
+        ASSERT_TRUE(std::equal(rgba.begin() + at, rgba.begin() + at + 4, best.samples.begin() + 4 * i)) << i;
+    }
+    EXPECT_EQ(best.list.outcome, GrfidList::Outcome::ZeroSlot);
+    EXPECT_EQ(best.list.stopPixel, kFirstSlotStart + kSlotWidth * kList.size());
+}
+
+// Alpha is part of the colour: a key of one red, green and blue in sixteen
+// alphas is a key of sixteen colours.
+TEST(ListFinder, ComparesColoursWithTheirAlpha)
+{
+    const Screenshot picture = Painted(200, 30);
+    Bytes rgba = RgbaPixels(picture);
+    const DigitKey key = TestKey();
+    for (uint32_t x = 0; x < picture.width; ++x) {
+        const auto digit = std::find(key.begin(), key.end(), picture.Line(kListLineIndex)[x]);
+        if (digit == key.end())
+            continue;
+        const unsigned char colour[] = {10, 20, 30, static_cast<unsigned char>(100 + (digit - key.begin()))};
+        std::copy_n(colour, 4, rgba.begin() + (static_cast<size_t>(kListLineIndex) * picture.width + x) * 4);
+    }
+    const std::optional<Found> found = Find(rgba, picture.width);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->grfids, kList);
+}
+
+TEST(ListFinder, FindsNothingInNoise)
+{
+    const uint32_t width = 500, height = 200;
+    std::mt19937 random(7);
+    Bytes rgba(static_cast<size_t>(width) * height * 4);
+    for (unsigned char& byte : rgba)
+        byte = static_cast<unsigned char>(random());
+    EXPECT_FALSE(Find(rgba, width).has_value());
+    // The same noise with a list painted into it is found.
+    Screenshot list = Painted(120, 22);
+    const Bytes listRgba = RgbaPixels(list);
+    std::copy_n(listRgba.begin() + 21 * 120 * 4, 120 * 4, rgba.begin() + (100 * width + 300) * 4);
+    const std::optional<Found> found = Find(rgba, width);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->line, 100u);
+    EXPECT_EQ(found->pixel, 300u);
+    EXPECT_EQ(found->grfids, kList);
+}
+
+}  // namespace
