@@ -24,6 +24,20 @@ Bytes Pcx(PcxHeaderFields fields, const Bytes& body)
     return Concatenate({PcxHeader(fields), body, PcxVgaPalette()});
 }
 
+// The finder's input: the width less one, then the picture's indexes.
+Bytes FinderInput(const Screenshot& picture)
+{
+    return Concatenate({{static_cast<unsigned char>(picture.width - 1)}, picture.pixels});
+}
+
+// A few lines with a list of two GRFIDs on the second.
+Screenshot ListStrip()
+{
+    Screenshot strip(60, 4);
+    PaintListLine(strip.Line(1), strip.width, TestKey(), {0x4D470101, 0x12345678});
+    return strip;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -71,6 +85,8 @@ int main(int argc, char* argv[])
             {"png-bit-depth.png", PngFile(small, {Kind::Palette, 4, false})},
             {"png-channels.png", PngFile(small, {Kind::Rgb, 8, false})},
             {"png-library-error.png", PngCutInImageData(png)},
+            {"finder-list.bin", FinderInput(ListStrip())},
+            {"finder-scale-2.bin", FinderInput(Framed(ListStrip(), 128, 9, 3, 1, 2))},
             {"unrecognised.txt", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
         };
         for (const auto& file : files)

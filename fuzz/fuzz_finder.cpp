@@ -1,0 +1,124 @@
+// The finder against a plain search of every place. The input's first byte
+// chooses the width (1 to 256 pixels); every further byte is one pixel, a
+// palette index given the test palette's colour, so that small inputs can
+// hold lists. What the finder reports must be a list where it says, decoded
+// the same when that line is sampled at that scale, and the best of all the
+// places the plain search counts.
+#include "ScreenshotFixtures.h"
+#include "app/ListFinder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct Place {
+    uint32_t line, pixel, scale;
+    GrfidList list;
+};
+
+struct Picture {
+    uint32_t width, height;
+    Bytes rgba;
+
+    uint32_t At(uint32_t x, uint32_t y) const
+    {
+        uint32_t colour;
+        std::memcpy(&colour, &rgba[(static_cast<size_t>(y) * width + x) * 4], 4);
+        return colour;
+    }
+};
+
+// The line from (x, y) at `scale` as digits of its first 16 samples, or
+// nothing where those are not 16 uniform blocks of different colours.
+std::optional<Bytes> DigitsAt(const Picture& picture, uint32_t x, uint32_t y, uint32_t scale)
+{
+    if (y + scale > picture.height || x + scale * kDigitKeyLength > picture.width)
+        return std::nullopt;
+    uint32_t key[kDigitKeyLength];
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+        key[digit] = picture.At(x + scale * digit, y);
+        for (uint32_t dy = 0; dy < scale; ++dy)
+            for (uint32_t dx = 0; dx < scale; ++dx)
+                if (picture.At(x + scale * digit + dx, y + dy) != key[digit])
+                    return std::nullopt;
+        for (uint32_t earlier = 0; earlier < digit; ++earlier)
+            if (key[earlier] == key[digit])
+                return std::nullopt;
+    }
+    Bytes digits;
+    for (uint32_t sample = x; sample + scale <= picture.width; sample += scale) {
+        const uint32_t* digit = std::find(key, key + kDigitKeyLength, picture.At(sample, y));
+        digits.push_back(static_cast<unsigned char>(digit - key));
+    }
+    return digits;
+}
+
+bool IsBetter(const Place& a, const Place& b)
+{
+    if (a.list.grfids.size() != b.list.grfids.size())
+        return a.list.grfids.size() > b.list.grfids.size();
+    if (a.line != b.line)
+        return a.line < b.line;
+    if (a.pixel != b.pixel)
+        return a.pixel < b.pixel;
+    return a.scale < b.scale;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return -1;
+    Screenshot indexed(1 + data[0], static_cast<uint32_t>((size - 1) / (1 + data[0])));
+    std::copy_n(data + 1, indexed.pixels.size(), indexed.pixels.begin());
+    const Picture picture{indexed.width, indexed.height, RgbaPixels(indexed)};
+
+    ListFinder finder(picture.width);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        finder.AddRow(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+
+    // Every place, line by line and scale by scale from the left, passing
+    // over what a reading with GRFIDs covered, as the finder does.
+    std::optional<Place> best;
+    uint32_t counted = 0;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t scale = 1; scale <= ListFinder::kLargestScale; ++scale) {
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                const std::optional<Bytes> digits = DigitsAt(picture, x, y, scale);
+                if (!digits)
+                    continue;
+                const Place place{y, x, scale, DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()))};
+                if (place.list.grfids.empty())
+                    continue;
+                const uint32_t readUpTo = x + scale * place.list.stopPixel;
+                if (place.list.outcome == GrfidList::Outcome::ZeroSlot ||
+                    place.list.outcome == GrfidList::Outcome::LineEnd) {
+                    ++counted;
+                    if (!best || IsBetter(place, *best))
+                        best = place;
+                }
+                x = readUpTo - 1;
+            }
+        }
+    }
+
+    if (finder.Found() != best.has_value())
+        std::abort();
+    if (!best)
+        return 0;
+    const FoundList& found = finder.Best();
+    if (found.line != best->line || found.pixel != best->pixel || found.scale != best->scale ||
+        found.list.grfids != best->list.grfids || found.list.outcome != best->list.outcome ||
+        finder.OthersSeen() != counted - 1)
+        std::abort();
+    // The samples handed over are the line's own pixels.
+    for (size_t i = 0; i < found.samples.size() / 4; ++i) {
+        const uint32_t colour = picture.At(found.pixel + found.scale * static_cast<uint32_t>(i), found.line);
+        if (std::memcmp(&found.samples[4 * i], &colour, 4) != 0)
+            std::abort();
+    }
+    return 0;
+}
