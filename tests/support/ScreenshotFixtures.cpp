@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 Palette TestPalette()
 {
@@ -227,9 +228,27 @@ int ChannelsOf(PngFormat::Kind kind)
 
 // One row in the file's sample layout: samples packed most significant
 // bit first below 8 bits, big-endian at 16 bits.
-void PackRow(const unsigned char* pixels, uint32_t width, const PngFormat& format, Bytes& row)
+void PackRow(const unsigned char* pixels, uint32_t width, const PngFormat& format, const png_color* palette,
+             Bytes& row)
 {
     const int channels = ChannelsOf(format.kind);
+    if (format.trueColour && channels >= 3) {
+        size_t at = 0;
+        auto put = [&](unsigned char sample) {
+            row[at++] = sample;
+            if (format.bitDepth == 16)
+                row[at++] = format.lowByte;
+        };
+        for (uint32_t x = 0; x < width; ++x) {
+            const png_color& colour = palette[pixels[x]];
+            put(colour.red);
+            put(colour.green);
+            put(colour.blue);
+            if (channels == 4)
+                put(format.alpha);
+        }
+        return;
+    }
     if (channels == 1 && format.bitDepth == 8) {
         std::copy_n(pixels, width, row.begin());
         return;
@@ -257,6 +276,74 @@ void SendToSink(png_structp png, png_bytep data, size_t length)
 
 void FlushNothing(png_structp) {}
 
+constexpr png_fixed_point Fixed(double value) { return static_cast<png_fixed_point>(value * PNG_FP_1 + 0.5); }
+
+uint32_t S15Fixed16(double value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 65536.0 + 0.5)); }
+
+// A display profile (ICC version 2.1) whose tone curves are gamma 1.0 and
+// whose red and blue primaries trade places: applied, it changes almost
+// every colour.
+Bytes SwappedPrimariesProfile()
+{
+    auto xyz = [](double x, double y, double z) {
+        return Concatenate({{'X', 'Y', 'Z', ' ', 0, 0, 0, 0}, BigEndian32(S15Fixed16(x)), BigEndian32(S15Fixed16(y)),
+                            BigEndian32(S15Fixed16(z))});
+    };
+    const Bytes gammaOne = {'c', 'u', 'r', 'v', 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};  // one entry: gamma 1.0
+    // sRGB's primaries as seen under D50, red and blue swapped.
+    const std::vector<std::pair<std::string, Bytes>> elements = {
+        {"wtpt", xyz(0.9642, 1.0, 0.8249)},      {"rXYZ", xyz(0.1431, 0.0606, 0.7141)},
+        {"gXYZ", xyz(0.3851, 0.7169, 0.0971)},   {"bXYZ", xyz(0.4361, 0.2225, 0.0139)},
+        {"rTRC", gammaOne}, {"gTRC", gammaOne},  {"bTRC", gammaOne},
+    };
+    Bytes table = BigEndian32(static_cast<uint32_t>(elements.size()));
+    Bytes data;
+    const uint32_t dataStart = 128 + 4 + 12 * static_cast<uint32_t>(elements.size());
+    for (const auto& element : elements) {
+        table = Concatenate({table, Bytes(element.first.begin(), element.first.end()),
+                             BigEndian32(dataStart + static_cast<uint32_t>(data.size())),
+                             BigEndian32(static_cast<uint32_t>(element.second.size()))});
+        data = Concatenate({data, element.second});
+    }
+    Bytes header(128, 0);
+    auto put = [&header](size_t at, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), header.begin() + at); };
+    put(0, BigEndian32(static_cast<uint32_t>(128 + table.size() + data.size())));
+    put(8, {2, 0x10, 0, 0});
+    put(12, {'m', 'n', 't', 'r', 'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '});
+    put(36, {'a', 'c', 's', 'p'});
+    put(68, Concatenate({BigEndian32(S15Fixed16(0.9642)), BigEndian32(S15Fixed16(1.0)), BigEndian32(S15Fixed16(0.8249))}));
+    return Concatenate({header, table, data});
+}
+
+// The colour chunks `format` asks for, set before the header goes out.
+void SetColourChunks(png_structp png, png_infop info, const PngFormat& format, const png_color* palette)
+{
+    if (format.gammaChunk)
+        png_set_gAMA_fixed(png, info, Fixed(1.0));
+    if (format.chromaticitiesChunk)  // a wide-gamut RGB under D50
+        png_set_cHRM_fixed(png, info, Fixed(0.3457), Fixed(0.3585), Fixed(0.7347), Fixed(0.2653), Fixed(0.1152),
+                           Fixed(0.8264), Fixed(0.1566), Fixed(0.0177));
+    if (format.srgbChunk)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (format.iccProfileChunk) {
+        const Bytes profile = SwappedPrimariesProfile();
+        png_set_iCCP(png, info, "swapped primaries", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                     static_cast<png_uint_32>(profile.size()));
+    }
+    if (format.transparentIndex >= 0) {
+        const png_color& colour = palette[format.transparentIndex];
+        auto sample = [&format](unsigned char value) {
+            return static_cast<png_uint_16>(format.bitDepth == 16 ? (value << 8 | format.lowByte) : value);
+        };
+        png_color_16 transparent{};
+        transparent.red = sample(colour.red);
+        transparent.green = sample(colour.green);
+        transparent.blue = sample(colour.blue);
+        transparent.gray = static_cast<png_uint_16>(format.transparentIndex & ((1 << format.bitDepth) - 1));
+        png_set_tRNS(png, info, nullptr, 0, &transparent);
+    }
+}
+
 // Everything that must outlive a longjmp lives in here, owned by the caller,
 // so that the setjmp frame below changes none of its own locals.
 struct PngWriting {
@@ -279,12 +366,13 @@ bool WritePngRows(PngWriting& w, const ByteSink& sink, uint32_t width, uint32_t 
                  PNG_FILTER_TYPE_DEFAULT);
     if (format.kind == PngFormat::Kind::Palette)
         png_set_PLTE(w.png, w.info, w.palette, 1 << format.bitDepth);
+    SetColourChunks(w.png, w.info, format, w.palette);
     png_write_info(w.png, w.info);
     const int passes = format.interlaced ? png_set_interlace_handling(w.png) : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (uint32_t y = 0; y < height; ++y) {
             rows(y, w.pixels.data());
-            PackRow(w.pixels.data(), width, format, w.row);
+            PackRow(w.pixels.data(), width, format, w.palette, w.row);
             png_write_row(w.png, w.row.data());
         }
     }

@@ -106,12 +106,28 @@ void WritePcx(const ByteSink& sink, uint32_t width, uint32_t height, const RowSo
 
 // How a PNG file stores the picture. Other than the 8-bit kinds the tool
 // reads, samples are derived from the picture's indexes (masked to the bit
-// depth, or repeated into each channel).
+// depth, or repeated into each channel), unless `trueColour` asks for its colours.
 struct PngFormat {
     enum class Kind { Palette, Grey, GreyAlpha, Rgb, Rgba } kind = Kind::Palette;
     int bitDepth = 8;
     bool interlaced = false;
     int compressionLevel = 6;
+    // Rgb and Rgba: each pixel's palette colour, as a screenshot tool saves
+    // the picture in true colour, with `alpha` for Rgba; at 16 bits the
+    // colour is each sample's high byte and `lowByte` its low byte.
+    bool trueColour = false;
+    unsigned char alpha = 255;
+    unsigned char lowByte = 0xA5;
+    // Colour chunks that a viewer applying them would show visibly changed
+    // colours with: gamma 1.0 (gAMA), primaries far wider than sRGB's
+    // (cHRM), the sRGB chunk, an ICC profile with gamma 1.0 curves and the
+    // red and blue primaries swapped (iCCP).
+    bool gammaChunk = false;
+    bool chromaticitiesChunk = false;
+    bool srgbChunk = false;
+    bool iccProfileChunk = false;
+    // Rgb and Grey: the colour of this palette index made transparent (tRNS).
+    int transparentIndex = -1;
 };
 
 Bytes PngFile(const Screenshot& picture, const PngFormat& format = {});
