@@ -1,35 +1,146 @@
-// The page's entry: the program runs once per file in one module, and the
-// list line it decoded is kept for the page to draw.
+// The page's entry: the program runs once per file in one module, and what
+// it read on the list line is kept for the page to draw. A picture it
+// printed no GRFID for can then be searched for the list anywhere in it:
+// a PNG file here, through libpng, and any other picture the browser
+// decodes, handed over a band of rows at a time.
+//
+// Everything the page shows comes from here: the lines as colours, where
+// decoding stopped and why (by name), and the list's layout.
 #include "app/Driver.h"
 #include "app/GrfidList.h"
+#include "app/ListFinder.h"
+#include "image/CPCX.h"
+#include "image/CPNG.h"
+#include "image/FileAccess.h"
+#include "image/PngRgba.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <vector>
-
-// The link routes the program's call to DecodeGrfidList here (--wrap), so the
-// page draws the very line the program read, without loading the image twice.
-GrfidList RealDecodeGrfidList(const unsigned char* line, uint32_t width) __asm__("__real__Z15DecodeGrfidListPKhj");
-GrfidList WrappedDecodeGrfidList(const unsigned char* line, uint32_t width) __asm__("__wrap__Z15DecodeGrfidListPKhj");
 
 namespace {
 
-// What the last run decoded; empty when it decoded nothing.
-struct DecodedLine {
-    std::vector<unsigned char> pixels;
+// A list line as the page draws it.
+struct ShownLine {
+    std::vector<unsigned char> rgba;     // each pixel's colour, 4 bytes; empty when the file gave no colours
+    std::vector<unsigned char> indexes;  // each pixel's palette index; empty for a line found by colour
     GrfidList list;
 };
-DecodedLine lastLine;
+
+// Large enough for any screen capture (16384 x 8192), small enough that an
+// interlaced PNG held whole (4 bytes a pixel) fits the module's memory, and
+// that a picture the browser decodes fits one canvas.
+constexpr uint32_t kSearchPixelLimit = 1u << 27;
+
+struct LastRun {
+    bool hasLine = false;
+    ShownLine line;
+};
+LastRun lastRun;
+
+struct Search {
+    std::unique_ptr<ListFinder> finder;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowsSearched = 0;
+    std::vector<unsigned char> rows;  // where the page puts rows it decoded
+    bool found = false;
+    FoundList best;
+    uint32_t others = 0;
+    ShownLine foundLine;
+};
+Search search;
+
+void KeepProgramLine(const ListLineReading& reading)
+{
+    lastRun.hasLine = true;
+    ShownLine& shown = lastRun.line;
+    shown.indexes.assign(reading.line, reading.line + reading.width);
+    shown.list = reading.list;
+    shown.rgba.clear();
+    if (reading.colours == nullptr)
+        return;
+    shown.rgba.reserve(4 * static_cast<size_t>(reading.width));
+    for (unsigned char index : shown.indexes) {
+        const unsigned char* colour = reading.colours + 3 * index;
+        shown.rgba.insert(shown.rgba.end(), {colour[0], colour[1], colour[2], 255});
+    }
+}
+
+const char* OutcomeName(GrfidList::Outcome outcome)
+{
+    switch (outcome) {
+    case GrfidList::Outcome::ZeroSlot: return "zero-slot";
+    case GrfidList::Outcome::LineEnd: return "line-end";
+    case GrfidList::Outcome::RepeatedColour: return "repeated-colour";
+    case GrfidList::Outcome::UnknownColour: return "unknown-colour";
+    }
+    return "";
+}
+
+// Starts a new search of a `width` x `height` picture: null when it can
+// start, else why not.
+const char* BeginSearch(uint32_t width, uint32_t height)
+{
+    search = Search();
+    search.width = width;
+    search.height = height;
+    if (width == 0 || height == 0 || static_cast<uint64_t>(width) * height > kSearchPixelLimit)
+        return "too-large";
+    try {
+        search.finder = std::make_unique<ListFinder>(width);
+    } catch (const std::bad_alloc&) {
+        return "out-of-memory";
+    }
+    return nullptr;
+}
+
+void SearchRow(const unsigned char* rgba)
+{
+    search.finder->AddRow(rgba);
+    ++search.rowsSearched;
+}
+
+// Keeps the best place found, if any, and frees what the search needed.
+bool EndSearch()
+{
+    search.rows = std::vector<unsigned char>();
+    if (search.finder && search.finder->Found()) {
+        search.found = true;
+        search.best = search.finder->Best();
+        search.others = search.finder->OthersSeen();
+        search.foundLine.rgba = search.best.samples;
+        search.foundLine.list = search.best.list;
+    }
+    search.finder.reset();
+    return search.found;
+}
+
+const char* SearchPng(FILE* file)
+{
+    const char* refusal = nullptr;
+    const PngRgbaSink sink{
+        [&refusal](uint32_t width, uint32_t height) {
+            refusal = BeginSearch(width, height);
+            return refusal == nullptr;
+        },
+        SearchRow,
+    };
+    switch (ReadPngAsRgba(file, sink)) {
+    case PngRgbaResult::Read: return EndSearch() ? "found" : "none";
+    case PngRgbaResult::Refused: return refusal;
+    case PngRgbaResult::OutOfMemory: return EndSearch() ? "found" : "out-of-memory";
+    case PngRgbaResult::NotPng:
+    case PngRgbaResult::Damaged: break;
+    }
+    // The rows read before the damage were searched all the same.
+    return EndSearch() ? "found" : "damaged";
+}
 
 }  // namespace
-
-GrfidList WrappedDecodeGrfidList(const unsigned char* line, uint32_t width)
-{
-    lastLine.pixels.assign(line, line + width);
-    lastLine.list = RealDecodeGrfidList(line, width);
-    return lastLine.list;
-}
 
 extern "C" {
 
@@ -37,21 +148,100 @@ extern "C" {
 // printed has been written out when this returns.
 EMSCRIPTEN_KEEPALIVE int veltrask_run(const char* path)
 {
-    lastLine = DecodedLine();
+    lastRun = LastRun();
+    search = Search();
     const char* const arguments[] = {"veltrask", path, nullptr};
-    const int exitCode = CheckOutput(RunVeltrask(2, arguments));
+    const int exitCode = CheckOutput(RunVeltrask(2, arguments, KeepProgramLine));
     std::fflush(stderr);
     return exitCode;
 }
 
-EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line() { return lastLine.pixels.data(); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_width() { return static_cast<uint32_t>(lastLine.pixels.size()); }
-// -1 when nothing was decoded, else GrfidList::Outcome's value.
-EMSCRIPTEN_KEEPALIVE int veltrask_outcome()
+// The list line the last run decoded; null when it decoded none.
+EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_program_line() { return lastRun.hasLine ? &lastRun.line : nullptr; }
+
+// A shown line's parts: its pixels, their colours (null when the file gave
+// none), their palette indexes (null for a line found by colour), the list.
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_width(const ShownLine* line)
 {
-    return lastLine.pixels.empty() ? -1 : static_cast<int>(lastLine.list.outcome);
+    return static_cast<uint32_t>(line->indexes.empty() ? line->rgba.size() / 4 : line->indexes.size());
 }
-EMSCRIPTEN_KEEPALIVE const uint32_t* veltrask_grfids() { return lastLine.list.grfids.data(); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_grfid_count() { return static_cast<uint32_t>(lastLine.list.grfids.size()); }
+EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line_rgba(const ShownLine* line)
+{
+    return line->rgba.empty() ? nullptr : line->rgba.data();
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line_indexes(const ShownLine* line)
+{
+    return line->indexes.empty() ? nullptr : line->indexes.data();
+}
+EMSCRIPTEN_KEEPALIVE const uint32_t* veltrask_line_grfids(const ShownLine* line) { return line->list.grfids.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_grfid_count(const ShownLine* line)
+{
+    return static_cast<uint32_t>(line->list.grfids.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* veltrask_line_outcome(const ShownLine* line) { return OutcomeName(line->list.outcome); }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_stop_pixel(const ShownLine* line) { return line->list.stopPixel; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_repeated_pixel(const ShownLine* line) { return line->list.repeatedPixel; }
+
+// The list line's layout.
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_key_length() { return kDigitKeyLength; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_first_slot_start() { return kFirstSlotStart; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_slot_width() { return kSlotWidth; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_sample_step() { return kSampleStep; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_digits_per_grfid() { return kDigitsPerGrfid; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_largest_scale() { return ListFinder::kLargestScale; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_search_pixel_limit() { return kSearchPixelLimit; }
+
+// Searches the file at `path` for the list, if it is a PNG file. Returns
+// "found", "none", "damaged" (nothing found in the rows before the
+// damage), "too-large", "out-of-memory", "pcx" (not searched: only the game
+// writes PCX files, with the list on its line), "unreadable", or "other"
+// for a kind the page decodes itself.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_search_file(const char* path)
+{
+    search = Search();
+    FILE* file = OpenForBinaryReading(path);
+    if (file == nullptr)
+        return "unreadable";
+    const char* result = IsPngFile(file) ? SearchPng(file) : IsPcxFile(file) ? "pcx" : "other";
+    std::fclose(file);
+    return result;
+}
+
+// A search of a picture the page decodes: begin, then hand over bands of
+// rows (each row `width` x 4 bytes, red, green, blue, alpha) through the
+// buffer, then end. Begin returns "ready", "too-large" or "out-of-memory".
+EMSCRIPTEN_KEEPALIVE const char* veltrask_search_begin(uint32_t width, uint32_t height)
+{
+    const char* refusal = BeginSearch(width, height);
+    return refusal != nullptr ? refusal : "ready";
+}
+// Room for `count` rows; null when it cannot be had.
+EMSCRIPTEN_KEEPALIVE unsigned char* veltrask_search_buffer(uint32_t count)
+{
+    try {
+        search.rows.resize(static_cast<size_t>(search.width) * 4 * count);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return search.rows.data();
+}
+EMSCRIPTEN_KEEPALIVE void veltrask_search_rows(uint32_t count)
+{
+    for (uint32_t row = 0; row < count; ++row)
+        SearchRow(search.rows.data() + static_cast<size_t>(search.width) * 4 * row);
+}
+// "found" or "none".
+EMSCRIPTEN_KEEPALIVE const char* veltrask_search_end() { return EndSearch() ? "found" : "none"; }
+
+// The last search: the picture's size, how many of its rows were searched,
+// and the best place found (null when none was).
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_width() { return search.width; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_height() { return search.height; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_rows() { return search.rowsSearched; }
+EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_found_line() { return search.found ? &search.foundLine : nullptr; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.best.line; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.best.pixel; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.best.scale; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 // The page: hands the chosen or dropped files to the worker one at a time and
-// shows, for each, the GRFIDs, the console text and the list line as a picture.
+// shows, for each, the GRFIDs, the console text and the list line as a
+// picture; and where the program printed no GRFID, what a search of the
+// whole picture found. Everything it draws comes from the module.
 'use strict';
 
 const worker = new Worker(URL.createObjectURL(
@@ -48,9 +50,10 @@ function createView(name) {
   section.dataset.state = 'waiting';
   section.setAttribute('aria-busy', 'true');
   part('.status').textContent = 'Waiting…';
-  const copy = part('.copy');
   const grfids = part('.grfids');
-  copy.addEventListener('click', () => copyText(grfids.textContent, part('.copied')));
+  part('.copy').addEventListener('click', () => copyText(grfids.textContent, part('.copied')));
+  const foundGrfids = part('.found-grfids');
+  part('.found-copy').addEventListener('click', () => copyText(foundGrfids.textContent, part('.found-copied')));
   results.append(section);
 
   const finish = (state, status) => {
@@ -66,22 +69,84 @@ function createView(name) {
     failed(message) {
       finish('failed', `The page could not run the program: ${message}`);
     },
-    show({ exitCode, console: text, line }) {
+    show({ exitCode, console: text, programLine, search, layout }) {
       part('.console').textContent = text;
-      const list = line ? line.grfids.map(hex).join('\n') : '';
+      const list = programLine ? programLine.grfids.map(hex).join('\n') : '';
       grfids.textContent = list;
-      copy.disabled = list === '';
-      if (line && line.colours) {
-        const figure = part('.strip');
-        figure.classList.remove('hidden');
-        const stop = drawStrip(part('canvas'), line);
+      part('.copy').disabled = list === '';
+      if (programLine && programLine.rgba) {
+        part('.strip').classList.remove('hidden');
+        const stop = stopSentence(programLine);
         part('.stop').textContent = stop;
-        part('.strip-scroll').setAttribute('aria-label', `Line 21 of ${name}, magnified`);
-        part('canvas').setAttribute('aria-label', `Line 21 of ${name}: ${line.grfids.length} GRFID(s) read. ${stop}`);
+        new Strip(part('.strip-scroll'), programLine, layout,
+          `Line 21 of ${name}, magnified`, `Line 21 of ${name}: ${programLine.grfids.length} GRFID(s) read. ${stop}`);
       }
-      finish('done', `Finished, exit code ${exitCode}${line ? '' : ': no list line was read'}.`);
+      if (search) showSearch(part, name, search, layout);
+      finish('done', `Finished, exit code ${exitCode}${programLine ? '' : ': no list line was read'}.`);
     },
   };
+}
+
+// What the search of the whole picture found, or why it found nothing.
+function showSearch(part, name, search, layout) {
+  const found = part('[data-testid=found]');
+  found.classList.remove('hidden');
+  part('.found-where').textContent = searchSentence(search, layout);
+  if (!search.found) return;
+  const { line, pixel, scale, strip } = search.found;
+  Object.assign(found.dataset, { line, pixel, scale });
+  part('.found-result').classList.remove('hidden');
+  const list = strip.grfids.map(hex).join('\n');
+  part('.found-grfids').textContent = list;
+  part('.found-copy').disabled = list === '';
+  const stop = stopSentence(strip);
+  part('.found-stop').textContent = stop;
+  const where = `Line ${line} of ${name} from pixel ${pixel}${scale > 1 ? `, one sample every ${scale} pixels` : ''}`;
+  part('.found-caption').textContent = `${where}, magnified`;
+  new Strip(part('.found-scroll'), strip, layout, `${where}, magnified`,
+    `${where}: ${strip.grfids.length} GRFID(s) read. ${stop}`);
+}
+
+const kindNames = {
+  png: 'PNG', pcx: 'PCX', bmp: 'BMP', gif: 'GIF', 'webp-lossless': 'lossless WebP', 'webp-lossy': 'lossy WebP',
+  jpeg: 'JPEG',
+};
+
+function searchSentence({ status, kind, width, height, rowsSearched, found }, { largestScale, searchPixelLimit }) {
+  const size = `${width} x ${height}`;
+  const kindName = kindNames[kind] ?? kind;
+  switch (status) {
+    case 'found': {
+      const { line, pixel, scale, others } = found;
+      const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
+      const more = others > 0 ? ` ${others} other place(s) also hold a list; this one holds the most GRFIDs.` : '';
+      return `Found on line ${line} from pixel ${pixel}${drawn}.${more}`;
+    }
+    case 'none':
+      return `Searched all ${size} pixels of this ${kindName} picture for a list on any line, from any pixel, ` +
+        `with each pixel drawn 1 x 1 up to ${largestScale} x ${largestScale}: none found. The list is there only ` +
+        'when the game showed it, and only in its exact colours: a picture resized by other than a whole ' +
+        'factor, or saved with fewer or changed colours, no longer holds it.';
+    case 'damaged':
+      return `This PNG file is damaged: its first ${rowsSearched} of ${height} lines were searched, and hold no list.`;
+    case 'too-large':
+      return `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
+        `${Math.floor(searchPixelLimit / 1e6)} million pixels.`;
+    case 'out-of-memory':
+      return `There was not enough memory to search this ${size} picture.`;
+    case 'lossy':
+      return `This ${kindName} file was not searched: its compression changes colours, so the list's exact ` +
+        'colours are lost; save the screenshot as PNG instead.';
+    case 'pcx':
+      return 'PCX files are not searched: only the game writes them, and it paints the list on line 21, which the ' +
+        'program read above.';
+    case 'undecodable':
+      return `The browser could not decode this ${kindName} file, so it was not searched.`;
+    case 'unreadable':
+      return 'The file could not be opened for the search.';
+    default:
+      return 'This file is not a picture the page can search: PNG, BMP, GIF and lossless WebP files are searched.';
+  }
 }
 
 function hex(value) {
@@ -104,136 +169,190 @@ async function copyText(text, note) {
   setTimeout(() => { note.textContent = ''; }, 3000);
 }
 
-// The list line's layout: pixels 0 to 15 are the digit key, then 16-pixel slots,
-// each sampled on its 8 even pixels. A slot is read only while it starts more
-// than a slot's width before the line's end.
-const keyLength = 16;
-const slotWidth = 16;
-const samplesPerSlot = 8;
-
-// Where decoding stopped: the pixels to mark and what to say about them.
-function findStop(line) {
-  const { pixels, grfids, outcome } = line;
-  const key = Array.from(pixels.subarray(0, keyLength));
-  if (outcome === 'repeated-colour') {
-    for (let a = 0; a < keyLength; ++a) {
-      const b = key.indexOf(key[a], a + 1);
-      if (b > 0) {
-        return { marks: [[a, 1], [b, 1]], slots: 0,
-          text: `Not read: key pixels ${hex(a)} and ${hex(b)} have the same colour (palette index ${key[a]}).` };
-      }
-    }
+// The pixels to mark where decoding stopped, as [first pixel, count] pairs.
+function stopMarks({ outcome, stopPixel, repeatedPixel, width }, { slotWidth }) {
+  switch (outcome) {
+    case 'repeated-colour': return [[stopPixel, 1], [repeatedPixel, 1]];
+    case 'unknown-colour': return [[stopPixel, 1]];
+    case 'zero-slot': return [[stopPixel, slotWidth]];
+    default: return [[stopPixel, width - stopPixel]];  // the rest of the line
   }
-  const slots = grfids.length;
-  const start = keyLength + slots * slotWidth;
-  if (outcome === 'unknown-colour') {
-    for (let i = 0; i < samplesPerSlot; ++i) {
-      const x = start + 2 * i;
-      if (!key.includes(pixels[x])) {
-        return { marks: [[x, 1]], slots,
-          text: `Stopped at pixel ${x}: its colour (palette index ${pixels[x]}) is not one of the key's.` };
-      }
-    }
-  }
-  if (start + slotWidth < pixels.length) {
-    return { marks: [[start, slotWidth]], slots, zeroSlot: true,
-      text: `Stopped at pixel ${start}: a slot of all zeros ends the list.` };
-  }
-  return { marks: [[start, pixels.length - start]], slots,
-    text: `Stopped at pixel ${start}: the line ends before another whole slot.` };
 }
 
-// The strip's geometry, also published on the canvas for the tests.
+function colourName(line, x) {
+  if (line.indexes) return `palette index ${line.indexes[x]}`;
+  const [r, g, b] = line.rgba.subarray(4 * x, 4 * x + 3);
+  return `#${[r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+}
+
+function stopSentence(line) {
+  const { outcome, stopPixel: x, repeatedPixel } = line;
+  switch (outcome) {
+    case 'repeated-colour':
+      return `Not read: key pixels ${hex(x)} and ${hex(repeatedPixel)} have the same colour (${colourName(line, x)}).`;
+    case 'unknown-colour':
+      return `Stopped at pixel ${x}: its colour (${colourName(line, x)}) is not one of the key's.`;
+    case 'zero-slot':
+      return `Stopped at pixel ${x}: a slot of all zeros ends the list.`;
+    default:
+      return `Stopped at pixel ${x}: the line ends before another whole slot.`;
+  }
+}
+
+// The strip's geometry in CSS pixels, also published on the canvas for the tests.
 const cell = 12;           // one pixel of the line, magnified
 const labelTop = 4;        // key digits and GRFIDs
 const lineTop = 40;        // the line's pixels
 const lineHeight = 36;
+const stripHeight = lineTop + lineHeight + 48;
 const markColour = '#e00000';
 const sampleColour = '#1d1d1f';
+// Finer than 4 device pixels to a CSS pixel adds nothing visible.
+const largestPixelRatio = 4;
 
-function drawStrip(canvas, line) {
-  const { pixels, colours, grfids } = line;
-  const stop = findStop(line);
-  // Everything up to one slot past where decoding stopped; the rest of the
-  // line repeats nothing of interest and can be thousands of pixels long.
-  const stopEnd = stop.marks.reduce((end, [x, n]) => Math.max(end, x + n), 0);
-  const shown = Math.min(pixels.length, stopEnd + slotWidth, 2600);
-  const width = shown * cell + 2 * cell;
-  const height = lineTop + lineHeight + 48;
-  // Drawn at the screen's resolution, so that the labels stay sharp when zoomed.
-  const scale = Math.min(window.devicePixelRatio || 1, 4);
-  canvas.width = Math.round(width * scale);
-  canvas.height = Math.round(height * scale);
-  canvas.style.width = `${width}px`;
-  canvas.style.height = `${height}px`;
-  Object.assign(canvas.dataset, { cell, lineTop, lineHeight, margin: cell, shown, scale });
-  const g = canvas.getContext('2d');
-  g.scale(scale, scale);
-  const left = (x) => cell + x * cell;
-  g.fillStyle = '#ffffff';
-  g.fillRect(0, 0, width, height);
-
-  for (let x = 0; x < shown; ++x) {
-    const c = 3 * pixels[x];
-    g.fillStyle = `rgb(${colours[c]}, ${colours[c + 1]}, ${colours[c + 2]})`;
-    g.fillRect(left(x), lineTop, cell, lineHeight);
+// A list line magnified on a canvas as wide as the view of it: what is
+// scrolled into view is drawn, so that a line of any length at any pixel
+// ratio stays within the browser's canvas limits; a strip out of view
+// gives its canvas's memory back until it comes into view again.
+class Strip {
+  constructor(scroller, line, layout, regionLabel, description) {
+    this.scroller = scroller;
+    this.canvas = scroller.querySelector('canvas');
+    this.line = line;
+    this.layout = layout;
+    this.marks = stopMarks(line, layout);
+    // Everything up to one slot past where decoding stopped; the rest of the
+    // line repeats nothing of interest.
+    const stopEnd = this.marks.reduce((end, [x, n]) => Math.max(end, x + n), 0);
+    this.shown = Math.min(line.width, stopEnd + layout.slotWidth);
+    this.width = (this.shown + 2) * cell;
+    const track = scroller.querySelector('.strip-track');
+    track.style.width = `${this.width}px`;
+    track.style.height = `${stripHeight}px`;
+    scroller.setAttribute('aria-label', regionLabel);
+    this.canvas.setAttribute('aria-label', description);
+    Object.assign(this.canvas.dataset, { cell, lineTop, lineHeight, margin: cell, shown: this.shown, length: line.width });
+    this.visible = false;
+    strips.set(scroller, this);
+    scroller.addEventListener('scroll', () => this.draw());
+    stripVisibility.observe(scroller);
+    stripResizes.observe(scroller);
   }
 
-  // A thin frame, so that pixels of the background's colour still show.
-  g.strokeStyle = '#c8c8cc';
-  g.lineWidth = 1;
-  g.strokeRect(left(0) - 0.5, lineTop - 0.5, shown * cell + 1, lineHeight + 1);
-
-  g.font = '12px ui-monospace, monospace';
-  g.textAlign = 'center';
-  g.textBaseline = 'top';
-  g.fillStyle = '#1d1d1f';
-  for (let digit = 0; digit < keyLength && digit < shown; ++digit) {
-    g.fillText(hex(digit), left(digit) + cell / 2, labelTop + 16);
+  draw() {
+    if (!this.visible) return;
+    const view = Math.min(this.scroller.clientWidth, this.width);
+    const left = Math.max(0, Math.min(this.scroller.scrollLeft, this.width - view));
+    const ratio = Math.min(window.devicePixelRatio || 1, largestPixelRatio);
+    const canvas = this.canvas;
+    canvas.width = Math.round(view * ratio);
+    canvas.height = Math.round(stripHeight * ratio);
+    canvas.style.width = `${view}px`;
+    canvas.style.height = `${stripHeight}px`;
+    Object.assign(canvas.dataset, { left, view, scale: ratio, drawn: 'true' });
+    const g = canvas.getContext('2d');
+    g.setTransform(ratio, 0, 0, ratio, -left * ratio, 0);
+    this.paint(g, left, left + view);
   }
-  g.textAlign = 'left';
-  g.fillText('key', left(0), labelTop);
 
-  // Each slot read, and the one where decoding stopped: outlined, labelled.
-  g.lineWidth = 2;
-  g.strokeStyle = '#6b6b70';
-  const slotsDrawn = stop.slots + (stop.zeroSlot || line.outcome === 'unknown-colour' ? 1 : 0);
-  for (let slot = 0; slot < slotsDrawn; ++slot) {
-    const x = keyLength + slot * slotWidth;
-    if (x + slotWidth > shown) break;
-    g.strokeRect(left(x) + 1, lineTop - 3, slotWidth * cell - 2, lineHeight + 6);
-    g.textAlign = 'center';
-    const label = slot < grfids.length ? hex(grfids[slot]) : stop.zeroSlot ? '0 (end)' : '?';
-    g.fillText(label, left(x) + (slotWidth * cell) / 2, labelTop + 16);
-    // The sampled pixels: a dot under each.
-    g.fillStyle = sampleColour;
-    for (let i = 0; i < samplesPerSlot; ++i) {
-      g.beginPath();
-      g.arc(left(x + 2 * i) + cell / 2, lineTop + lineHeight + 9, 3, 0, 2 * Math.PI);
-      g.fill();
+  release() {
+    this.canvas.width = 0;
+    this.canvas.height = 0;
+    this.canvas.dataset.drawn = 'false';
+  }
+
+  // Draws what lies between CSS pixels `from` and `to` of the whole strip.
+  paint(g, from, to) {
+    const { line, layout, shown } = this;
+    const { keyLength, firstSlotStart, slotWidth, sampleStep, digitsPerGrfid } = layout;
+    const left = (x) => cell + x * cell;
+    const first = Math.max(0, Math.floor(from / cell) - 1);
+    const last = Math.min(shown, Math.ceil(to / cell));
+    const inView = (x, n) => left(x + n) + cell >= from && left(x) - cell <= to;
+    g.fillStyle = '#ffffff';
+    g.fillRect(from, 0, to - from, stripHeight);
+
+    const { rgba } = line;
+    for (let x = first; x < last; ++x) {
+      g.fillStyle = `rgb(${rgba[4 * x]}, ${rgba[4 * x + 1]}, ${rgba[4 * x + 2]})`;
+      g.fillRect(left(x), lineTop, cell, lineHeight);
     }
-    g.fillStyle = '#1d1d1f';
-  }
 
-  // Where decoding stopped, framed in red outside the pixels, so the frame
-  // never blends with the line's own colours.
-  g.strokeStyle = markColour;
-  g.lineWidth = 4;
-  for (const [x, n] of stop.marks) {
-    const count = Math.min(n, shown - x);
-    if (count > 0) g.strokeRect(left(x) - 3, lineTop - 8, count * cell + 6, lineHeight + 16);
+    // A thin frame, so that pixels of the background's colour still show.
+    g.strokeStyle = '#c8c8cc';
+    g.lineWidth = 1;
+    g.strokeRect(left(0) - 0.5, lineTop - 0.5, shown * cell + 1, lineHeight + 1);
+
+    g.font = '12px ui-monospace, monospace';
+    g.textAlign = 'center';
+    g.textBaseline = 'top';
+    g.fillStyle = '#1d1d1f';
+    for (let digit = 0; digit < keyLength && digit < shown; ++digit) {
+      if (inView(digit, 1)) g.fillText(hex(digit), left(digit) + cell / 2, labelTop + 16);
+    }
+    g.textAlign = 'left';
+    g.fillText('key', left(0), labelTop);
+
+    // Each slot read, and the one where decoding stopped: outlined, labelled.
+    g.lineWidth = 2;
+    g.strokeStyle = '#6b6b70';
+    const slotsDrawn = line.grfids.length + (line.outcome === 'zero-slot' || line.outcome === 'unknown-colour' ? 1 : 0);
+    for (let slot = 0; slot < slotsDrawn; ++slot) {
+      const x = firstSlotStart + slot * slotWidth;
+      if (x + slotWidth > shown) break;
+      if (!inView(x, slotWidth)) continue;
+      g.strokeRect(left(x) + 1, lineTop - 3, slotWidth * cell - 2, lineHeight + 6);
+      g.textAlign = 'center';
+      const label = slot < line.grfids.length ? hex(line.grfids[slot]) : line.outcome === 'zero-slot' ? '0 (end)' : '?';
+      g.fillText(label, left(x) + (slotWidth * cell) / 2, labelTop + 16);
+      // The sampled pixels: a dot under each.
+      g.fillStyle = sampleColour;
+      for (let i = 0; i < digitsPerGrfid; ++i) {
+        g.beginPath();
+        g.arc(left(x + sampleStep * i) + cell / 2, lineTop + lineHeight + 9, 3, 0, 2 * Math.PI);
+        g.fill();
+      }
+      g.fillStyle = '#1d1d1f';
+    }
+
+    // Where decoding stopped, framed in red outside the pixels, so the frame
+    // never blends with the line's own colours; a stop at the line's very
+    // end still gets a frame.
+    g.strokeStyle = markColour;
+    g.lineWidth = 4;
+    for (const [x, n] of this.marks) {
+      const count = Math.max(0, Math.min(n, shown - x));
+      if (inView(x, count)) g.strokeRect(left(x) - 3, lineTop - 8, count * cell + 6, lineHeight + 16);
+    }
+    g.fillStyle = markColour;
+    g.textAlign = 'left';
+    g.font = 'bold 12px system-ui, sans-serif';
+    g.fillText('stop', left(this.marks[0][0]), lineTop + lineHeight + 18);
+    if (shown < line.width) {
+      g.fillStyle = '#6b6b70';
+      g.textAlign = 'right';
+      g.fillText(`… ${line.width - shown} more pixels`, this.width - 2, lineTop + lineHeight + 30);
+    }
   }
-  g.fillStyle = markColour;
-  g.textAlign = 'left';
-  g.font = 'bold 12px system-ui, sans-serif';
-  g.fillText('stop', left(stop.marks[0][0]), lineTop + lineHeight + 18);
-  if (shown < pixels.length) {
-    g.fillStyle = '#6b6b70';
-    g.textAlign = 'right';
-    g.fillText(`… ${pixels.length - shown} more pixels`, width - 2, lineTop + lineHeight + 30);
-  }
-  return stop.text;
 }
+
+// Every strip on the page, by its scroller; drawn while near the view.
+const strips = new WeakMap();
+const stripVisibility = new IntersectionObserver((entries) => {
+  for (const entry of entries) {
+    const strip = strips.get(entry.target);
+    strip.visible = entry.isIntersecting;
+    if (strip.visible) strip.draw();
+    else strip.release();
+  }
+}, { rootMargin: '200px' });
+const stripResizes = new ResizeObserver((entries) => {
+  for (const entry of entries) strips.get(entry.target).draw();
+});
+// A change of zoom changes the pixel ratio.
+window.addEventListener('resize', () => {
+  for (const scroller of document.querySelectorAll('.strip-scroll')) strips.get(scroller)?.draw();
+});
 
 document.getElementById('files').addEventListener('change', (event) => {
   addFiles(Array.from(event.target.files));

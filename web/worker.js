@@ -27,48 +27,124 @@ function readBytes(file, start, end) {
   return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(start, end)));
 }
 
-const pngSignature = [137, 80, 78, 71, 13, 10, 26, 10];
-
-// The colours of the palette indexes as RGB triples (256 of them), read the way
-// the program tells the formats apart: by the first bytes. Null when the file
-// has no palette or grey levels to show.
-function readColours(file) {
-  const head = readBytes(file, 0, 8);
-  const colours = new Uint8Array(768);
-  if (head.length === 8 && pngSignature.every((byte, i) => head[i] === byte)) {
-    let colourType = -1;
-    for (let at = 8; at + 8 <= file.size;) {
-      const chunk = readBytes(file, at, at + 8);
-      const length = new DataView(chunk.buffer).getUint32(0);
-      const type = String.fromCharCode(...chunk.subarray(4, 8));
-      if (type === 'IHDR') colourType = readBytes(file, at + 17, at + 18)[0];
-      if (type === 'PLTE') {
-        colours.set(readBytes(file, at + 8, at + 8 + Math.min(length, 768)));
-        return colours;
-      }
-      if (type === 'IDAT' || type === 'IEND') break;
-      at += 12 + length;
-    }
-    if (colourType !== 0) return null;
-    for (let grey = 0; grey < 256; ++grey) colours.fill(grey, 3 * grey, 3 * grey + 3);
-    return colours;
-  }
-  // A PCX file the program has read ends with its 256-colour palette.
-  if (file.size < 768) return null;
-  colours.set(readBytes(file, file.size - 768, file.size));
-  return colours;
+// A list line as the module keeps it (a pointer into its memory), copied
+// out; null for a null pointer.
+function shownLine(module, line) {
+  if (line === 0) return null;
+  const width = module._veltrask_line_width(line);
+  const bytes = (at, count) => (at === 0 ? null : module.HEAPU8.slice(at, at + count));
+  const grfids = module._veltrask_line_grfids(line) >>> 2;
+  return {
+    width,
+    rgba: bytes(module._veltrask_line_rgba(line), 4 * width),
+    indexes: bytes(module._veltrask_line_indexes(line), width),
+    grfids: Array.from(module.HEAPU32.subarray(grfids, grfids + module._veltrask_line_grfid_count(line))),
+    outcome: module.UTF8ToString(module._veltrask_line_outcome(line)),
+    stopPixel: module._veltrask_line_stop_pixel(line),
+    repeatedPixel: module._veltrask_line_repeated_pixel(line),
+  };
 }
 
-// The line the program decoded and what it found there; null when it decoded none.
-function decodedLine(module, file) {
-  const outcome = module._veltrask_outcome();
-  if (outcome < 0) return null;
-  const width = module._veltrask_line_width();
-  const pixels = module.HEAPU8.slice(module._veltrask_line(), module._veltrask_line() + width);
-  const first = module._veltrask_grfids() >>> 2;
-  const grfids = Array.from(module.HEAPU32.subarray(first, first + module._veltrask_grfid_count()));
-  const outcomes = ['complete', 'repeated-colour', 'unknown-colour'];
-  return { pixels, grfids, outcome: outcomes[outcome], colours: readColours(file) };
+function listLayout(module) {
+  return {
+    keyLength: module._veltrask_key_length(),
+    firstSlotStart: module._veltrask_first_slot_start(),
+    slotWidth: module._veltrask_slot_width(),
+    sampleStep: module._veltrask_sample_step(),
+    digitsPerGrfid: module._veltrask_digits_per_grfid(),
+    largestScale: module._veltrask_largest_scale(),
+    searchPixelLimit: module._veltrask_search_pixel_limit(),
+  };
+}
+
+// The kinds of picture the browser decodes for the search, told by their
+// first bytes; null for anything else. A WebP file holds its picture in a
+// VP8L chunk when lossless and in a VP8 chunk when lossy, after any
+// extended-format chunks, which come first and are small.
+function decodedKind(file) {
+  const head = readBytes(file, 0, Math.min(file.size, 1 << 20));
+  const text = (from, to) => String.fromCharCode(...head.subarray(from, to));
+  if (head[0] === 0xff && head[1] === 0xd8 && head[2] === 0xff) return 'jpeg';
+  if (text(0, 2) === 'BM') return 'bmp';
+  if (text(0, 4) === 'GIF8') return 'gif';
+  if (text(0, 4) !== 'RIFF' || text(8, 12) !== 'WEBP') return null;
+  const view = new DataView(head.buffer);
+  for (let at = 12; at + 8 <= head.length; at += 8 + ((view.getUint32(at + 4, true) + 1) & ~1)) {
+    if (text(at, at + 4) === 'VP8L') return 'webp-lossless';
+    if (text(at, at + 4) === 'VP8 ') return 'webp-lossy';
+  }
+  return null;
+}
+
+// Rows handed to the module at a time: about 4 MiB of them.
+const bandBytes = 4 << 20;
+
+// Searches a picture the browser decodes, and says how it went (as
+// veltrask_search_file does, or "undecodable"): with no colour management and no
+// premultiplied alpha its pixels keep the file's own values, which the
+// browser test checks for each kind searched this way.
+async function searchDecoded(module, file) {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  } catch {
+    return 'undecodable';
+  }
+  const { width, height } = bitmap;
+  const begun = module.UTF8ToString(module._veltrask_search_begin(width, height));
+  if (begun !== 'ready') {
+    bitmap.close();
+    return begun;
+  }
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const band = Math.max(1, Math.floor(bandBytes / (4 * width)));
+  let status = null;
+  for (let y = 0; y < height && status === null; y += band) {
+    const count = Math.min(band, height - y);
+    const rows = context.getImageData(0, y, width, count).data;
+    const buffer = module._veltrask_search_buffer(count);
+    if (buffer === 0) status = 'out-of-memory';
+    else {
+      module.HEAPU8.set(rows, buffer);
+      module._veltrask_search_rows(count);
+    }
+  }
+  // Ends the search also when it ran out of memory, which frees it.
+  const ended = module.UTF8ToString(module._veltrask_search_end());
+  canvas.width = 0;
+  canvas.height = 0;
+  return ended === 'found' ? ended : status ?? ended;
+}
+
+// Searches the picture in `name` (in the module's current folder) for the
+// list; what was searched and what was found.
+async function search(module, file, name) {
+  let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
+  let kind = status === 'pcx' ? 'pcx' : 'png';
+  if (status === 'other') {
+    kind = decodedKind(file);
+    if (kind === null) status = 'not-a-picture';
+    else if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
+    else status = await searchDecoded(module, file);
+  }
+  const found = shownLine(module, module._veltrask_found_line());
+  return {
+    status,
+    kind,
+    width: module._veltrask_searched_width(),
+    height: module._veltrask_searched_height(),
+    rowsSearched: module._veltrask_searched_rows(),
+    found: found && {
+      line: module._veltrask_found_top(),
+      pixel: module._veltrask_found_left(),
+      scale: module._veltrask_found_scale(),
+      others: module._veltrask_found_others(),
+      strip: found,
+    },
+  };
 }
 
 const copyLimit = 256 * 1024 * 1024;
@@ -83,7 +159,6 @@ async function run(file) {
   FS.mkdir('/input');
   const path = `/input/${file.name}`;
   let mounted = false;
-  let exitCode;
   try {
     if (file.size <= copyLimit) {
       FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
@@ -92,17 +167,19 @@ async function run(file) {
       mounted = true;
     }
     FS.chdir('/input');
-    exitCode = module.ccall('veltrask_run', 'number', ['string'], [file.name]);
+    const exitCode = module.ccall('veltrask_run', 'number', ['string'], [file.name]);
+    const text = new TextDecoder().decode(new Uint8Array(written));
+    written = [];
+    const programLine = shownLine(module, module._veltrask_program_line());
+    // Only where the program printed no GRFID.
+    const found = programLine && programLine.grfids.length > 0 ? null : await search(module, file, file.name);
+    return { exitCode, console: text, programLine, search: found, layout: listLayout(module) };
   } finally {
     FS.chdir('/');
     if (mounted) FS.unmount('/input');
     else if (FS.analyzePath(path).exists) FS.unlink(path);
     FS.rmdir('/input');
   }
-  const line = decodedLine(module, file);
-  const text = new TextDecoder().decode(new Uint8Array(written));
-  written = [];
-  return { exitCode, console: text, line };
 }
 
 onmessage = async (event) => {

@@ -1,12 +1,12 @@
 // What the page's browser test and the page's bench share: serving the built
-// page, starting Debian's chromium, choosing files on the page, and small
-// PCX screenshots painted here.
+// page, starting Debian's chromium, making the screenshots, choosing files
+// on the page and reading what it shows.
 import { createServer } from 'node:http';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { deflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 export const repo = fileURLToPath(new URL('../..', import.meta.url));
@@ -54,119 +54,103 @@ export async function launchChromium() {
   };
 }
 
+// Writes the test screenshots into `dir` with the test-file writer
+// (`maker`, make_web_fixtures, all of them or the named ones), converts
+// some to the kinds only the browser decodes with Debian's tools, and
+// returns what each file holds: fixtures.json, with each converted file
+// holding what its source holds.
+export function makeFixtures(dir, maker, names = []) {
+  run(maker, [dir, ...names]);
+  const manifest = JSON.parse(readFileSync(join(dir, 'fixtures.json'), 'utf8'));
+  for (const [name, source, [command, ...args]] of conversions) {
+    if (manifest[source] === undefined) continue;
+    run(command, args.map((arg) => arg.replace('FROM', join(dir, source)).replace('TO', join(dir, name))));
+    manifest[name] = manifest[source];
+  }
+  return manifest;
+}
+
+const conversions = [
+  ['example-window.bmp', 'example-window.png', ['convert', 'FROM', 'TO']],
+  ['example-2x.gif', 'example-2x.png', ['convert', 'FROM', 'TO']],
+  ['framed-2x.webp', 'framed-2x.png', ['cwebp', '-quiet', '-lossless', 'FROM', '-o', 'TO']],
+  ['framed-2x.jpg', 'framed-2x.png', ['convert', 'FROM', 'TO']],
+  ['framed-2x-lossy.webp', 'framed-2x.png', ['cwebp', '-quiet', 'FROM', '-o', 'TO']],
+];
+
+function run(command, args) {
+  const result = spawnSync(command, args, { stdio: ['ignore', 'inherit', 'inherit'] });
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')} failed: ${result.error ?? result.status}`);
+}
+
 // Chooses `paths` in the page's file input and waits until every result so
-// far is finished; returns the results' state, text and canvas geometry.
+// far is finished; returns the results as readResults does.
 export async function chooseFiles(page, paths) {
   const before = await page.$$eval('[data-testid=result]', (all) => all.length);
   const input = await page.$('#files');
   await input.uploadFile(...paths);
-  const expected = before + paths.length;
-  await page.waitForFunction(
-    (count) => {
-      const all = document.querySelectorAll('[data-testid=result]');
-      return all.length === count && [...all].every((section) => section.dataset.state === 'done' || section.dataset.state === 'failed');
-    },
-    { timeout: 120000 },
-    expected);
+  await waitForResults(page, before + paths.length);
   return readResults(page);
 }
 
+export function waitForResults(page, count) {
+  return page.waitForFunction(
+    (expected) => {
+      const all = document.querySelectorAll('[data-testid=result]');
+      return all.length === expected && [...all].every((section) => section.dataset.state === 'done' || section.dataset.state === 'failed');
+    },
+    { timeout: 120000 },
+    count);
+}
+
+// Each result's state and texts, and the geometry of its strips (null when
+// not shown); `found` is null when the page did not search.
 export function readResults(page) {
   return page.$$eval('[data-testid=result]', (all) => all.map((section) => {
-    const canvas = section.querySelector('[data-testid=strip]');
-    const shown = !canvas.closest('figure').classList.contains('hidden');
+    const text = (testid) => section.querySelector(`[data-testid=${testid}]`).textContent;
+    const strip = (testid) => {
+      const canvas = section.querySelector(`[data-testid=${testid}]`);
+      if (canvas.closest('.hidden')) return null;
+      const { cell, lineTop, lineHeight, margin, shown, length } = canvas.dataset;
+      return { cell, lineTop, lineHeight, margin, shown, length };
+    };
+    const found = section.querySelector('[data-testid=found]');
     return {
       name: section.querySelector('h2').textContent,
       state: section.dataset.state,
-      console: section.querySelector('[data-testid=console]').textContent,
-      grfids: section.querySelector('[data-testid=grfids]').textContent,
-      stop: section.querySelector('[data-testid=stop]').textContent,
-      strip: shown ? { ...canvas.dataset, width: canvas.width, height: canvas.height } : null,
+      console: text('console'),
+      grfids: text('grfids'),
+      stop: text('stop'),
+      strip: strip('strip'),
+      found: found.classList.contains('hidden') ? null : {
+        line: found.dataset.line, pixel: found.dataset.pixel, scale: found.dataset.scale,
+        where: text('found-where'), grfids: text('found-grfids'), stop: text('found-stop'), strip: strip('found-strip'),
+      },
     };
   }));
 }
 
-// The colour at (x, y) in CSS pixels on the strip of result `index`, as [r, g, b, a].
-export function canvasPixel(page, index, x, y) {
-  return page.$$eval('[data-testid=strip]', (all, i, px, py) => {
-    const scale = Number(all[i].dataset.scale);
-    return Array.from(all[i].getContext('2d').getImageData(Math.floor(px * scale), Math.floor(py * scale), 1, 1).data);
+// The colour [r, g, b, a] drawn for pixel x of the line, at `y` CSS pixels
+// from the top of the strip `testid` ("strip" or "found-strip") of result
+// `index`. The strip is scrolled into view with x in the middle, and read
+// once drawn so.
+export async function stripPixel(page, index, testid, x, y) {
+  const selector = `[data-testid=${testid}]`;
+  await page.$$eval(selector, (all, i, x) => {
+    const scroller = all[i].closest('.strip-scroll');
+    scroller.scrollIntoView({ block: 'center' });
+    const { margin, cell } = all[i].dataset;
+    scroller.scrollLeft = Math.max(0, Number(margin) + (x + 0.5) * Number(cell) - scroller.clientWidth / 2);
+  }, index, x);
+  await page.waitForFunction((selector, i, x) => {
+    const { drawn, left, view, margin, cell } = document.querySelectorAll(selector)[i].dataset;
+    const centre = Number(margin) + (x + 0.5) * Number(cell);
+    return drawn === 'true' && Number(left) <= centre && centre < Number(left) + Number(view);
+  }, { timeout: 10000 }, selector, index, x);
+  return page.$$eval(selector, (all, i, x, y) => {
+    const { margin, cell, left, scale } = all[i].dataset;
+    const centre = Number(margin) + (x + 0.5) * Number(cell) - Number(left);
+    const ratio = Number(scale);
+    return Array.from(all[i].getContext('2d').getImageData(Math.floor(centre * ratio), Math.floor(y * ratio), 1, 1).data);
   }, index, x, y);
-}
-
-// A 256-colour PCX screenshot of width x height pixels, all of colour 0 but
-// for line 21, which holds `line` (palette indexes); colour i of the palette
-// is palette(i) = [r, g, b].
-export function pcxScreenshot(width, height, line, palette) {
-  const header = Buffer.alloc(128);
-  header[0] = 10;  // manufacturer
-  header[1] = 5;   // version
-  header[2] = 1;   // run-length encoding
-  header[3] = 8;   // bits per pixel
-  header.writeUInt16LE(width - 1, 8);
-  header.writeUInt16LE(height - 1, 10);
-  header[65] = 1;  // planes
-  header.writeUInt16LE(width, 66);
-  header.writeUInt16LE(1, 68);
-  const data = [];
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const value = y === 21 && x < line.length ? line[x] : 0;
-      // Bytes with both top bits set only fit as a run of one.
-      if (value >= 0xc0) data.push(0xc1);
-      data.push(value);
-    }
-  }
-  const colours = Buffer.alloc(769);
-  colours[0] = 12;
-  for (let i = 0; i < 256; ++i) colours.set(palette(i), 1 + 3 * i);
-  return Buffer.concat([header, Buffer.from(data), colours]);
-}
-
-// The pixels of a list line: the key, each GRFID's slot (sample i of a slot is
-// digit i of the GRFID's bytes in reverse order, low half first), an all-zero slot.
-export function listLine(key, grfids) {
-  const line = [...key];
-  for (const grfid of [...grfids, 0]) {
-    const reversed = ((grfid & 0xff) << 24 | (grfid & 0xff00) << 8 | (grfid >>> 8) & 0xff00 | grfid >>> 24) >>> 0;
-    for (let i = 0; i < 8; ++i) {
-      const colour = key[(reversed >>> (4 * i)) & 15];
-      line.push(colour, colour);
-    }
-  }
-  return line;
-}
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function pngChunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-  let crc = 0xffffffff;
-  for (const byte of body) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const check = Buffer.alloc(4);
-  check.writeUInt32BE((crc ^ 0xffffffff) >>> 0);
-  return Buffer.concat([length, body, check]);
-}
-
-// An 8-bit greyscale PNG screenshot laid out like pcxScreenshot's.
-export function greyPngScreenshot(width, height, line) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;  // bit depth
-  header[9] = 0;  // greyscale
-  const rows = Buffer.alloc((width + 1) * height);  // each row: filter type 0, then the pixels
-  for (let x = 0; x < width && x < line.length; ++x) rows[21 * (width + 1) + 1 + x] = line[x];
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    pngChunk('IHDR', header),
-    pngChunk('IDAT', deflateSync(rows)),
-    pngChunk('IEND', Buffer.alloc(0)),
-  ]);
 }

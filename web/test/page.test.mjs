@@ -1,21 +1,24 @@
 // The built page in a real browser: headless chromium, the page served from
 // 127.0.0.1 and opened from disk. Expected texts come from the native
-// program run on the same files under the same names.
+// program run on the same files under the same names; the screenshots and
+// what each holds come from the test-file writer (make_web_fixtures).
 //   node --test web/test/      (after scripts/build-web and the native build)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, copyFileSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  canvasPixel, chooseFiles, distDir, greyPngScreenshot, launchChromium, listLine, pcxScreenshot, readResults, repo,
-  serveDist,
+  chooseFiles, distDir, launchChromium, makeFixtures, readResults, repo, serveDist, stripPixel, waitForResults,
 } from './browser.mjs';
 
 const native = process.env.VELTRASK_NATIVE ?? join(repo, 'build/veltrask');
+const fixtureMaker = process.env.VELTRASK_FIXTURE_MAKER ?? join(dirname(native), 'tests/make_web_fixtures');
 const files = mkdtempSync(join(tmpdir(), 'veltrask-page-'));
+const path = (name) => join(files, name);
 
 // What the native program prints for `name` in `files`, both streams in the
 // order written, as one console shows them.
@@ -37,47 +40,13 @@ function nativeGrfids(text) {
   return list.split('\n').join('').split(',').filter((entry) => /^[0-9A-F]+$/.test(entry)).join('\n');
 }
 
-// Sixteen distinct key colours, and a palette where each index has its own colour.
-const key = [5, 17, 42, 64, 77, 100, 128, 150, 191, 192, 200, 215, 230, 240, 250, 255];
-const palette = (i) => [(i * 37) % 256, (i * 91 + 40) % 256, (i * 53 + 80) % 256];
-const grfids = [0x4d470101, 0xdeadbeef, 0x12345678];
-
-function writeFixture(name, bytes) {
-  writeFileSync(join(files, name), bytes);
-  return join(files, name);
-}
-
-const paths = {};
+let fixtures;
 let server;
 let chromium;
 
 before(async () => {
-  mkdirSync(files, { recursive: true });
-  for (const name of ['screenshot.png', 'screenshot.pcx']) {
-    copyFileSync(join(repo, 'examples', name), join(files, name));
-    paths[name] = join(files, name);
-  }
-  // Cut short inside the image data: libpng reports on stderr, then the reader.
-  paths['damaged.png'] = writeFixture('damaged.png', readFileSync(join(repo, 'examples/screenshot.png')).subarray(0, 1000));
-  paths['list.pcx'] = writeFixture('list.pcx', pcxScreenshot(200, 30, listLine(key, grfids), palette));
-  const repeatedKey = [...key];
-  repeatedKey[7] = repeatedKey[3];
-  paths['repeated.pcx'] = writeFixture('repeated.pcx', pcxScreenshot(200, 30, listLine(repeatedKey, grfids), palette));
-  const outside = listLine(key, grfids);
-  outside[16 + 16 + 2 * 3] = 3;  // slot 1, sample 3: a colour not in the key
-  paths['outside.pcx'] = writeFixture('outside.pcx', pcxScreenshot(200, 30, outside, palette));
-  // Five whole slots fill a 100-pixel line: the line ends before a sixth.
-  const five = [0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555];
-  paths['full.pcx'] = writeFixture('full.pcx', pcxScreenshot(100, 30, listLine(key, five).slice(0, 100), palette));
-  paths['grey.png'] = writeFixture('grey.png', greyPngScreenshot(120, 25, listLine(key, grfids)));
-  paths['tiny.pcx'] = writeFixture('tiny.pcx', pcxScreenshot(50, 10, [], palette));
-  // 65535 x 65535 pixels declared in a few bytes: 4 GiB of lines, more than
-  // the page's wasm memory can hold.
-  const huge = pcxScreenshot(1, 1, [], palette);
-  huge.writeUInt16LE(65534, 8);
-  huge.writeUInt16LE(65534, 10);
-  huge.writeUInt16LE(65535, 66);
-  paths['huge.pcx'] = writeFixture('huge.pcx', huge);
+  for (const name of ['screenshot.png', 'screenshot.pcx']) copyFileSync(join(repo, 'examples', name), path(name));
+  fixtures = makeFixtures(files, fixtureMaker);
   server = await serveDist();
   chromium = await launchChromium();
 });
@@ -88,8 +57,9 @@ after(async () => {
   rmSync(files, { recursive: true, force: true });
 });
 
-async function openPage(url) {
+async function openPage(url, viewport = { width: 1000, height: 800 }) {
   const page = await chromium.browser.newPage();
+  await page.setViewport(viewport);
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const problems = [];
@@ -102,23 +72,32 @@ function isMark([r, g, b]) {
   return r > 200 && g < 40 && b < 40;
 }
 
-// The centre of pixel x of the line on the strip, and a point in the band
-// above the pixels, where only the stop marks are drawn.
-function cellCentre(strip, x) {
-  return Number(strip.margin) + x * Number(strip.cell) + Math.floor(Number(strip.cell) / 2);
+// Heights on the strip: the band above the pixels, where only the stop
+// marks are drawn, and the middle of the pixels.
+const markBand = (strip) => Number(strip.lineTop) - 8;
+const lineMiddle = (strip) => Number(strip.lineTop) + Math.floor(Number(strip.lineHeight) / 2);
+
+// The key's 16 pixels on the strip `testid` of result `index` are drawn in
+// the file's own key colours.
+async function assertKeyColours(page, index, testid, strip, key, label) {
+  for (const [digit, colour] of key.entries()) {
+    const [r, g, b] = await stripPixel(page, index, testid, digit, lineMiddle(strip));
+    assert.deepEqual([r, g, b], colour, `${label}: key pixel ${digit}`);
+  }
 }
-function markBand(strip) {
-  return Number(strip.lineTop) - 8;
+
+async function isMarked(page, index, testid, strip, x) {
+  return isMark(await stripPixel(page, index, testid, x, markBand(strip)));
 }
-function lineMiddle(strip) {
-  return Number(strip.lineTop) + Math.floor(Number(strip.lineHeight) / 2);
-}
+
+// Where the all-zero slot after `count` GRFIDs starts.
+const zeroSlot = (count) => 16 + 16 * count;
 
 describe('the page served from 127.0.0.1', () => {
   test('the examples and painted screenshots give the native console text and list', async () => {
     const { page, requests, problems } = await openPage(server.url);
-    const names = ['screenshot.png', 'screenshot.pcx', 'list.pcx', 'damaged.png', 'tiny.pcx'];
-    const results = await chooseFiles(page, names.map((name) => paths[name]));
+    const names = ['screenshot.png', 'screenshot.pcx', 'list.pcx', 'damaged.png', 'tiny.pcx', 'chunks.png'];
+    const results = await chooseFiles(page, names.map(path));
     assert.deepEqual(results.map((result) => result.name), names);
     for (const [i, name] of names.entries()) {
       const expected = nativeConsole(name);
@@ -126,20 +105,23 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(results[i].console, expected, name);
       assert.equal(results[i].grfids, nativeGrfids(expected), name);
     }
-    assert.equal(results[2].grfids, grfids.map((g) => g.toString(16).toUpperCase()).join('\n'));
+    assert.equal(results[2].grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.equal(results[5].grfids, fixtures['chunks.png'].grfids.join('\n'));
     assert.match(results[3].console, /^libpng error: .*\n/m);
     assert.match(results[3].console, /\nERROR: Internal PNG error reading data\n/);
     assert.match(results[4].console, /\nERROR: Screenshot size to small\n/);
-    // Pictures only where a list line was read.
-    assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false]);
+    // Pictures only where a list line was read; a search only where no GRFID was printed.
+    assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false, true]);
+    assert.deepEqual(results.map((result) => result.found !== null), [false, false, false, true, true, false]);
+    assert.match(results[3].found.where, /^This PNG file is damaged: its first \d+ of 480 lines were searched, and hold no list\.$/);
+    assert.match(results[4].found.where, /^PCX files are not searched/);
+    assert.equal(results[3].found.line, undefined);
     assert.match(results[2].stop, /slot of all zeros/);
-    // The painted line in the file's own colours: key pixel 0 has colour key[0].
-    const [r, g, b] = await canvasPixel(page, 2, cellCentre(results[2].strip, 0), lineMiddle(results[2].strip));
-    assert.deepEqual([r, g, b], palette(key[0]));
+    // The painted line in the file's own colours.
+    await assertKeyColours(page, 2, 'strip', results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
     // The zero slot after the list is marked; a slot of the list is not.
-    const zeroSlot = 16 + 16 * grfids.length;
-    assert.ok(isMark(await canvasPixel(page, 2, cellCentre(results[2].strip, zeroSlot + 4), markBand(results[2].strip))));
-    assert.ok(!isMark(await canvasPixel(page, 2, cellCentre(results[2].strip, 20), markBand(results[2].strip))));
+    assert.ok(await isMarked(page, 2, 'strip', results[2].strip, zeroSlot(3) + 4));
+    assert.ok(!(await isMarked(page, 2, 'strip', results[2].strip, 20)));
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
     await page.close();
@@ -147,67 +129,145 @@ describe('the page served from 127.0.0.1', () => {
 
   test('a repeated key colour, a colour outside the key and the line\'s end are marked on the strip', async () => {
     const { page } = await openPage(server.url);
-    const [repeated, outside] = await chooseFiles(page, [paths['repeated.pcx'], paths['outside.pcx']]);
+    const [repeated, outside, full] = await chooseFiles(page, ['repeated.pcx', 'outside.pcx', 'full.pcx'].map(path));
     assert.equal(repeated.console, nativeConsole('repeated.pcx'));
     assert.equal(repeated.grfids, '');
     assert.match(repeated.stop, /key pixels 3 and 7 have the same colour/);
-    for (const x of [3, 7]) assert.ok(isMark(await canvasPixel(page, 0, cellCentre(repeated.strip, x), markBand(repeated.strip))), `key pixel ${x}`);
-    for (const x of [0, 5, 10]) assert.ok(!isMark(await canvasPixel(page, 0, cellCentre(repeated.strip, x), markBand(repeated.strip))), `key pixel ${x}`);
+    for (const x of [3, 7]) assert.ok(await isMarked(page, 0, 'strip', repeated.strip, x), `key pixel ${x}`);
+    for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, 'strip', repeated.strip, x)), `key pixel ${x}`);
 
     assert.equal(outside.console, nativeConsole('outside.pcx'));
-    assert.equal(outside.grfids, grfids[0].toString(16).toUpperCase());
+    assert.equal(outside.grfids, fixtures['outside.pcx'].grfids.join('\n'));
     const stopped = 16 + 16 + 2 * 3;
     assert.match(outside.stop, new RegExp(`pixel ${stopped}: its colour \\(palette index 3\\)`));
-    assert.ok(isMark(await canvasPixel(page, 1, cellCentre(outside.strip, stopped), markBand(outside.strip))));
-    assert.ok(!isMark(await canvasPixel(page, 1, cellCentre(outside.strip, stopped - 2), markBand(outside.strip))));
-    // The offending pixel itself shows its own colour.
-    const [r, g, b] = await canvasPixel(page, 1, cellCentre(outside.strip, stopped), lineMiddle(outside.strip));
-    assert.deepEqual([r, g, b], palette(3));
+    assert.ok(await isMarked(page, 1, 'strip', outside.strip, stopped));
+    assert.ok(!(await isMarked(page, 1, 'strip', outside.strip, stopped - 2)));
+    // The offending pixel itself shows its own colour, none of the key's.
+    const [r, g, b] = await stripPixel(page, 1, 'strip', stopped, lineMiddle(outside.strip));
+    assert.ok(!fixtures['outside.pcx'].key.some((colour) => colour.join() === [r, g, b].join()));
 
-    const [full] = await chooseFiles(page, [paths['full.pcx']]).then((all) => all.slice(2));
     assert.equal(full.console, nativeConsole('full.pcx'));
     assert.equal(full.grfids.split('\n').length, 5);
     assert.match(full.stop, /pixel 96: the line ends/);
-    assert.ok(isMark(await canvasPixel(page, 2, cellCentre(full.strip, 97), markBand(full.strip))));
-    assert.ok(!isMark(await canvasPixel(page, 2, cellCentre(full.strip, 90), markBand(full.strip))));
+    assert.ok(await isMarked(page, 2, 'strip', full.strip, 97));
+    assert.ok(!(await isMarked(page, 2, 'strip', full.strip, 90)));
     await page.close();
   });
 
-  test('a greyscale PNG is drawn in its grey levels', async () => {
+  test('a greyscale PNG carrying a palette is drawn in its grey levels', async () => {
     const { page } = await openPage(server.url);
-    const [grey] = await chooseFiles(page, [paths['grey.png']]);
+    const [grey] = await chooseFiles(page, [path('grey.png')]);
     assert.equal(grey.console, nativeConsole('grey.png'));
-    assert.equal(grey.grfids, grfids.map((g) => g.toString(16).toUpperCase()).join('\n'));
-    for (const digit of [0, 9, 15]) {
-      const [r, g, b] = await canvasPixel(page, 0, cellCentre(grey.strip, digit), lineMiddle(grey.strip));
-      assert.deepEqual([r, g, b], [key[digit], key[digit], key[digit]], `key pixel ${digit}`);
+    assert.equal(grey.grfids, fixtures['grey.png'].grfids.join('\n'));
+    await assertKeyColours(page, 0, 'strip', grey.strip, fixtures['grey.png'].key, 'grey.png');
+    await page.close();
+  });
+
+  // Each decoding road, proved exact by the key's colours on the found strip.
+  test('pictures the program refuses: the search finds the list where it is, in the file\'s own colours', async () => {
+    const { page, problems } = await openPage(server.url);
+    const names = [
+      'example-rgb.png', 'example-window.png', 'example-2x.png', 'example-window.bmp', 'example-2x.gif',
+      'framed-2x.png', 'rgb16-gamma.png', 'rgba-icc.png', 'framed-2x.webp', 'window-palette.png',
+    ];
+    const results = await chooseFiles(page, names.map(path));
+    for (const [i, name] of names.entries()) {
+      const result = results[i];
+      const { grfids, key, found: { line, pixel, scale } } = fixtures[name];
+      assert.equal(result.console, nativeConsole(name), name);
+      assert.equal(result.grfids, '', name);
+      assert.deepEqual([result.found.line, result.found.pixel, result.found.scale], [line, pixel, scale].map(String), name);
+      assert.equal(result.found.grfids, grfids.join('\n'), name);
+      const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
+      assert.match(result.found.where, new RegExp(`^Found on line ${line} from pixel ${pixel}${drawn}\\.`), name);
+      assert.match(result.found.stop, new RegExp(`^Stopped at pixel ${zeroSlot(grfids.length)}: a slot of all zeros`), name);
+      await assertKeyColours(page, i, 'found-strip', result.found.strip, key, name);
+      assert.ok(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(grfids.length) + 4), name);
+      assert.ok(!(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(0) + 4)), name);
     }
+    // The palette window capture: line 21 is the frame, read and shown as such.
+    assert.match(results[9].stop, /^Not read: key pixels 0 and 1 have the same colour/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('pictures that are not searched say why, and the next file still reads', async () => {
+    const { page } = await openPage(server.url);
+    const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'too-large.png', 'list.pcx'];
+    const [jpeg, lossy, tooLarge, next] = await chooseFiles(page, names.map(path));
+    assert.match(jpeg.found.where, /^This JPEG file was not searched: its compression changes colours/);
+    assert.match(lossy.found.where, /^This lossy WebP file was not searched/);
+    assert.match(tooLarge.found.where, /^This picture, 20000 x 20000 pixels, is too large to search/);
+    for (const result of [jpeg, lossy, tooLarge]) {
+      assert.equal(result.found.grfids, '');
+      assert.equal(result.found.strip, null);
+    }
+    assert.equal(tooLarge.console, nativeConsole('too-large.png'));
+    assert.equal(next.console, nativeConsole('list.pcx'));
+    await page.close();
+  });
+
+  test('an 8192 x 8192 true-colour PNG: the page answers while it is searched, and the list is found', async () => {
+    const { page } = await openPage(server.url);
+    await (await page.$('#files')).uploadFile(path('big.png'));
+    // The page's own thread runs and draws frames while the worker reads and searches.
+    const seenReading = await page.evaluate(async () => {
+      const result = () => document.querySelector('[data-testid=result]');
+      await new Promise((done) => { requestAnimationFrame(done); });
+      return result()?.dataset.state === 'reading';
+    });
+    assert.ok(seenReading);
+    await waitForResults(page, 1);
+    const [big] = await readResults(page);
+    const { line, pixel, scale } = fixtures['big.png'].found;
+    assert.deepEqual([big.found.line, big.found.pixel, big.found.scale], [line, pixel, scale].map(String));
+    assert.equal(big.found.grfids, fixtures['big.png'].grfids.join('\n'));
+    await page.close();
+  });
+
+  test('a 1920-pixel list read to its end at device pixel ratio 4: key and stop mark drawn, canvases kept small', async () => {
+    const { page } = await openPage(server.url, { width: 1000, height: 700, deviceScaleFactor: 4 });
+    const names = ['long-line.png', 'list.pcx', 'list.pcx', 'list.pcx', 'list.pcx'];
+    const [long] = await chooseFiles(page, names.map(path));
+    assert.equal(long.console, nativeConsole('long-line.png'));
+    assert.equal(long.grfids, fixtures['long-line.png'].grfids.join('\n'));
+    assert.match(long.stop, /^Stopped at pixel 1904: the line ends/);
+    await assertKeyColours(page, 0, 'strip', long.strip, fixtures['long-line.png'].key, 'long-line.png');
+    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
+    assert.ok(!(await isMarked(page, 0, 'strip', long.strip, 1890)));
+    const canvasSize = () => page.$eval('[data-testid=strip]', (canvas) => [canvas.width, canvas.height]);
+    const [width, height] = await canvasSize();
+    assert.ok(width <= 4 * 1000 && height <= 4 * 200, `${width} x ${height}`);
+    // Out of view, the strip gives its canvas up; back in view, it is drawn again.
+    await page.$$eval('[data-testid=result]', (all) => all[all.length - 1].scrollIntoView());
+    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.drawn === 'false');
+    assert.deepEqual(await canvasSize(), [0, 0]);
+    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
     await page.close();
   });
 
   test('files chosen one after the other give independent results', async () => {
     const { page } = await openPage(server.url);
-    await chooseFiles(page, [paths['list.pcx']]);
-    await chooseFiles(page, [paths['damaged.png']]);
-    const [first, second] = await chooseFiles(page, [paths['list.pcx']]).then(() => readResults(page));
+    await chooseFiles(page, [path('list.pcx')]);
+    await chooseFiles(page, [path('damaged.png')]);
+    const [first, second, third] = await chooseFiles(page, [path('list.pcx')]);
     assert.equal(first.console, nativeConsole('list.pcx'));
     assert.equal(second.console, nativeConsole('damaged.png'));
     assert.equal(second.grfids, '');
     assert.equal(second.strip, null);
-    const third = (await readResults(page))[2];
     assert.deepEqual(third, first);
     await page.close();
   });
 
   test('files dropped anywhere on the page are read in order', async () => {
     const { page } = await openPage(server.url);
-    const dropped = ['list.pcx', 'damaged.png'].map((name) => ({ name, bytes: Array.from(readFileSync(paths[name])) }));
+    const dropped = ['list.pcx', 'damaged.png'].map((name) => ({ name, bytes: Array.from(readFileSync(path(name))) }));
     await page.evaluate((files) => {
       const transfer = new DataTransfer();
       for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
       document.querySelector('footer').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, dropped);
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid=result]')].filter((section) => section.dataset.state === 'done').length === 2);
+    await waitForResults(page, 2);
     const results = await readResults(page);
     assert.deepEqual(results.map((result) => result.name), ['list.pcx', 'damaged.png']);
     assert.equal(results[0].console, nativeConsole('list.pcx'));
@@ -217,25 +277,36 @@ describe('the page served from 127.0.0.1', () => {
 
   test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
     const { page } = await openPage(server.url);
-    const [huge, next] = await chooseFiles(page, [paths['huge.pcx'], paths['list.pcx']]);
+    const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
     assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
     assert.equal(huge.strip, null);
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
   });
+
+  test('axe finds no accessibility violation on a page with a found list', async () => {
+    const { page } = await openPage(server.url);
+    await chooseFiles(page, [path('framed-2x.png'), path('screenshot.png')]);
+    const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    await page.evaluate(axeSource);
+    const violations = await page.evaluate(async () => (await window.axe.run()).violations
+      .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, []);
+    await page.close();
+  });
 });
 
 describe('the page opened from disk', () => {
-  test('reads screenshots', async () => {
+  test('reads screenshots and finds a list', async () => {
     const { page, requests, problems } = await openPage(pathToFileURL(join(distDir, 'index.html')).href);
-    await page.setViewport({ width: 1000, height: 800 });
-    const [example, outside] = await chooseFiles(page, [paths['screenshot.png'], paths['outside.pcx']]);
+    const [example, capture] = await chooseFiles(page, [path('screenshot.png'), path('example-window.png')]);
     assert.equal(example.console, nativeConsole('screenshot.png'));
     assert.notEqual(example.strip, null);
-    assert.equal(outside.console, nativeConsole('outside.pcx'));
+    assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
-    // For the README: a list read, and one that stops at a colour outside the key.
+    // For the README: a list read on line 21, and one found in a window capture.
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(distDir, '..', 'web-page.png'), fullPage: true });
     await page.close();
   });
