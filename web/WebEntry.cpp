@@ -46,10 +46,17 @@ EMSCRIPTEN_KEEPALIVE int veltrask_run(const char* path)
 
 EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line() { return lastLine.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_width() { return static_cast<uint32_t>(lastLine.pixels.size()); }
-// -1 when nothing was decoded, else GrfidList::Outcome's value.
+// -1 when nothing was decoded, else 0 for a list read to its end, 1 for a
+// repeated key colour, 2 for a colour outside the key.
 EMSCRIPTEN_KEEPALIVE int veltrask_outcome()
 {
-    return lastLine.pixels.empty() ? -1 : static_cast<int>(lastLine.list.outcome);
+    if (lastLine.pixels.empty())
+        return -1;
+    switch (lastLine.list.outcome) {
+    case GrfidList::Outcome::RepeatedColour: return 1;
+    case GrfidList::Outcome::UnknownColour: return 2;
+    default: return 0;
+    }
 }
 EMSCRIPTEN_KEEPALIVE const uint32_t* veltrask_grfids() { return lastLine.list.grfids.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_grfid_count() { return static_cast<uint32_t>(lastLine.list.grfids.size()); }
