@@ -47,10 +47,10 @@ void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list)
     }
 
     // Which digit each palette index stands for; -1 for colours outside the key.
-    std::array<int, 256> digitOfColour;
+    std::array<signed char, 256> digitOfColour;
     digitOfColour.fill(-1);
     for (size_t digit = 0; digit < list.key.size(); ++digit)
-        digitOfColour[list.key[digit]] = static_cast<int>(digit);
+        digitOfColour[list.key[digit]] = static_cast<signed char>(digit);
 
     // A slot is read only while it starts more than a slot's width before the line's end.
     uint32_t slot = kFirstSlotStart;

@@ -10,7 +10,7 @@ constexpr uint32_t kShortestList = kFirstSlotStart + kSlotWidth + 1;
 // The digit for a colour outside the key: no key pixel has it.
 constexpr unsigned char kOutsideKey = kDigitKeyLength;
 // Samples turned into digits before the first decoding; more as it needs them.
-constexpr uint32_t kFirstSamples = 128;
+constexpr uint32_t kFirstSamples = 64;
 
 size_t RingSlot(uint32_t y) { return y % ListFinder::kLargestScale; }
 
@@ -20,6 +20,35 @@ bool EndsWhereAListEnds(const GrfidList& list)
 }
 
 }  // namespace
+
+// Finding a colour's digit among 16 costs a probe or two here, not 16 comparisons.
+bool ListFinder::KeyTable::Fill(const Colour* row, uint32_t x, uint32_t scale)
+{
+    std::memset(m_digits, kOutsideKey, sizeof m_digits);
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+        const Colour colour = row[x + scale * digit];
+        uint32_t slot = SlotOf(colour);
+        for (; m_digits[slot] != kOutsideKey; slot = (slot + 1) % kSlots)
+            if (m_colours[slot] == colour)
+                return false;  // two digits of one colour
+        m_colours[slot] = colour;
+        m_digits[slot] = static_cast<unsigned char>(digit);
+    }
+    return true;
+}
+
+unsigned char ListFinder::KeyTable::DigitOf(Colour colour) const
+{
+    for (uint32_t slot = SlotOf(colour);; slot = (slot + 1) % kSlots) {
+        if (m_digits[slot] == kOutsideKey || m_colours[slot] == colour)
+            return m_digits[slot];
+    }
+}
+
+uint32_t ListFinder::KeyTable::SlotOf(Colour colour)
+{
+    return (colour * 0x9E3779B1u) >> (32 - kSlotBits);
+}
 
 ListFinder::ListFinder(uint32_t width)
     : m_width(width),
@@ -56,30 +85,33 @@ void ListFinder::AddRow(const unsigned char* rgba)
 }
 
 // Sixteen blocks of one colour each, unlike their neighbours, make the
-// middle fourteen exactly `scale` pixels long runs of the row, between two
+// middle fourteen runs of the row exactly `scale` pixels long, between two
 // runs at least that long. One walk over the row's runs finds them for
 // every scale.
 void ListFinder::FindKeyShapes(uint32_t y)
 {
     const Colour* row = Row(y);
     constexpr uint32_t kInnerBlocks = kDigitKeyLength - 2;
-    uint32_t exactRuns[kLargestScale + 1] = {};   // runs of exactly s pixels just before this one
+    uint32_t exactRuns[kLargestScale + 1] = {};      // runs of exactly s pixels just before this one
     uint32_t runBeforeThem[kLargestScale + 1] = {};  // the length of the run before those
     for (uint32_t start = 0; start < m_width;) {
         uint32_t end = start + 1;
         while (end < m_width && row[end] == row[start])
             ++end;
         const uint32_t length = end - start;
-        for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
-            if (length >= scale && exactRuns[scale] >= kInnerBlocks &&
-                (exactRuns[scale] > kInnerBlocks || runBeforeThem[scale] >= scale)) {
-                const uint32_t x = start - (kInnerBlocks + 1) * scale;
-                if (scale == 1) {
+        for (uint32_t scale = 1; scale <= kLargestScale && scale <= length; ++scale) {
+            if (exactRuns[scale] < kInnerBlocks || (exactRuns[scale] == kInnerBlocks && runBeforeThem[scale] < scale))
+                continue;
+            const uint32_t x = start - (kInnerBlocks + 1) * scale;
+            if (scale == 1) {
+                // Busy pictures have this shape at almost every pixel: the
+                // cheapest test is made here, before anything else.
+                if (KeyCanStartAList(row, x, 1))
                     ReadCandidates(y, 1, &x, 1);
-                } else {
-                    m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(x);
-                }
-            }
+            } else
+                m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(x);
+        }
+        for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
             if (length == scale) {
                 ++exactRuns[scale];
             } else {
@@ -100,27 +132,36 @@ void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* st
     const Colour* row = Row(top);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t x = starts[i];
-        if (x >= m_readUpTo[scale] && KeyCanStartAList(row, x, scale) && KeyBlocksAreUniform(top, x, scale))
+        if (x >= m_readUpTo[scale] && KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) &&
+            FirstSlotIsInKey(row, x, scale) && KeyBlocksAreUniform(top, x, scale))
             ReadCandidate(top, x, scale);
     }
 }
 
-// The cheap tests first: most places with the key's shape fail them.
+// The cheapest test first: most places with the key's shape fail it.
 bool ListFinder::KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const
 {
     if ((m_width - x) / scale < kShortestList)
         return false;
     // The first slot's first digit has to be one of the key's colours.
     const Colour first = row[x + scale * kFirstSlotStart];
-    bool inKey = false;
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        inKey |= row[x + scale * digit] == first;
-    if (!inKey)
-        return false;
-    for (uint32_t a = 0; a < kDigitKeyLength; ++a)
-        for (uint32_t b = a + 2; b < kDigitKeyLength; ++b)  // neighbours differ already
-            if (row[x + scale * a] == row[x + scale * b])
-                return false;
+    uint32_t matches = 0;
+    if (scale == 1) {  // the common case, in a form the compiler vectorises
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+            matches += row[x + digit] == first;
+    } else {
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+            matches += row[x + scale * digit] == first;
+    }
+    return matches != 0;
+}
+
+// At least one GRFID is read only if every digit of the first slot is in the key.
+bool ListFinder::FirstSlotIsInKey(const Colour* row, uint32_t x, uint32_t scale) const
+{
+    for (uint32_t i = 0; i < kDigitsPerGrfid; ++i)
+        if (m_key.DigitOf(row[x + scale * (kFirstSlotStart + kSampleStep * i)]) == kOutsideKey)
+            return false;
     return true;
 }
 
@@ -144,25 +185,14 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale)
 {
     const Colour* row = Row(top);
     const uint32_t samples = (m_width - x) / scale;
-    Colour key[kDigitKeyLength];
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        key[digit] = row[x + scale * digit];
 
     // Digits for the samples as the decoding reaches them: a list that stops
     // early costs only what was read of it.
     uint32_t converted = 0;
     uint32_t decodedWidth = std::min(samples, kFirstSamples);
     for (;;) {
-        for (; converted < decodedWidth; ++converted) {
-            const Colour colour = row[x + scale * converted];
-            unsigned char digit = kOutsideKey;
-            for (uint32_t d = 0; d < kDigitKeyLength; ++d)
-                if (key[d] == colour) {
-                    digit = static_cast<unsigned char>(d);
-                    break;
-                }
-            m_digits[converted] = digit;
-        }
+        for (; converted < decodedWidth; ++converted)
+            m_digits[converted] = m_key.DigitOf(row[x + scale * converted]);
         DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate);
         if (m_candidate.outcome != GrfidList::Outcome::LineEnd || decodedWidth == samples)
             break;

@@ -49,12 +49,30 @@ public:
 private:
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
+    // A candidate's 16 key colours and their digits.
+    class KeyTable {
+    public:
+        // False when two of the colours are one.
+        bool Fill(const Colour* row, uint32_t x, uint32_t scale);
+        // kDigitKeyLength for a colour outside the key.
+        unsigned char DigitOf(Colour colour) const;
+
+    private:
+        static constexpr uint32_t kSlotBits = 6;
+        static constexpr uint32_t kSlots = 1u << kSlotBits;
+        static uint32_t SlotOf(Colour colour);
+
+        Colour m_colours[kSlots] = {};
+        unsigned char m_digits[kSlots] = {};
+    };
+
     const Colour* Row(uint32_t y) const;
     // Where row `y` has 16 blocks of `scale` pixels in a row, each one colour
     // and unlike its neighbours: the candidates on that row at that scale.
     void FindKeyShapes(uint32_t y);
     void ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count);
     bool KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const;
+    bool FirstSlotIsInKey(const Colour* row, uint32_t x, uint32_t scale) const;
     bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
     void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale);
     bool IsBetterThanBest(uint32_t top, uint32_t x, uint32_t scale) const;
@@ -70,6 +88,7 @@ private:
     uint32_t m_readLine[kLargestScale + 1] = {};
     uint32_t m_readUpTo[kLargestScale + 1] = {};
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
+    KeyTable m_key;                       // the candidate's
     GrfidList m_candidate;                // reused for every candidate
     bool m_found = false;
     FoundList m_best;

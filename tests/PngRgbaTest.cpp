@@ -17,7 +17,7 @@ struct RgbaRead {
 
 RgbaRead Read(const Bytes& file, bool acceptSize = true)
 {
-    RgbaRead read{PngRgbaResult::NotPng};
+    RgbaRead read{PngRgbaResult::NotPng, 0, 0, {}};
     FILE* stream = OpenAsFile(file);
     read.result = ReadPngAsRgba(stream, {[&](uint32_t width, uint32_t height) {
                                              read.width = width;
@@ -47,31 +47,21 @@ Bytes ExpectedRgba(const Screenshot& picture, const PngFormat& format, const Byt
                                      sample < transparency.size() ? transparency[sample] : static_cast<unsigned char>(255)});
             break;
         }
-        case Kind::Grey:
-        case Kind::Rgb: rgba.insert(rgba.end(), {level, level, level, 255}); break;
-        case Kind::GreyAlpha:
-        case Kind::Rgba: rgba.insert(rgba.end(), {level, level, level, level}); break;
+        case Kind::Rgb:
+        case Kind::Rgba:
+            if (format.trueColour) {
+                const Rgb& colour = picture.palette[index];
+                const unsigned char alpha = format.kind == Kind::Rgba ? format.alpha : 255;
+                rgba.insert(rgba.end(), {colour.red, colour.green, colour.blue, alpha});
+                break;
+            }
+            rgba.insert(rgba.end(), {level, level, level, format.kind == Kind::Rgba ? level : static_cast<unsigned char>(255)});
+            break;
+        case Kind::Grey: rgba.insert(rgba.end(), {level, level, level, 255}); break;
+        case Kind::GreyAlpha: rgba.insert(rgba.end(), {level, level, level, level}); break;
         }
     }
     return rgba;
-}
-
-// Colour chunks that a colour-managed decoder would apply: a gamma of 1.0
-// (far from the usual 2.2), other primaries, the sRGB intent, a profile.
-Bytes WithColourChunks(const Bytes& png)
-{
-    return DamagedPng(png, [](std::vector<PngChunk>& chunks) {
-        const Bytes gamma = BigEndian32(100000);
-        Bytes primaries;
-        for (uint32_t value : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) {
-            const Bytes word = BigEndian32(value);
-            primaries.insert(primaries.end(), word.begin(), word.end());
-        }
-        Bytes profile = {'w', 'i', 'd', 'e', 0, 0};  // name, compression method, then zlib data
-        profile.insert(profile.end(), {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-        chunks.insert(chunks.begin() + 1, {MakePngChunk("gAMA", gamma), MakePngChunk("cHRM", primaries),
-                                           MakePngChunk("sRGB", {0}), MakePngChunk("iCCP", profile)});
-    });
 }
 
 struct KindCase {
@@ -81,20 +71,38 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
+// Each pixel's palette colour, as screenshot tools save it; at 16 bits with
+// a low byte that would round the high byte up if it were not cut off.
+PngFormat TrueColour(Kind kind, int bitDepth)
+{
+    PngFormat format{kind, bitDepth};
+    format.trueColour = true;
+    format.alpha = 200;
+    format.lowByte = 0xF0;
+    return format;
+}
+
 class PngRgbaKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(PngRgbaKindTest, GivesTheFilesOwnSamples)
 {
     Screenshot picture(37, 29);  // not a multiple of the interlace's 8
     picture.PaintList(TestKey(), {0x4D470101});
-    const PngFormat& format = GetParam().format;
-    for (const bool colourChunks : {false, true}) {
-        const Bytes png = PngFile(picture, format);
-        const RgbaRead read = Read(colourChunks ? WithColourChunks(png) : png);
-        ASSERT_EQ(read.result, PngRgbaResult::Read) << "colour chunks " << colourChunks;
+    // Chunks that a colour-managed decoder would apply: none may change a sample.
+    const char* const chunkSets[] = {"none", "gAMA cHRM", "iCCP", "sRGB"};
+    for (const std::string chunks : chunkSets) {
+        PngFormat format = GetParam().format;
+        const bool grey = format.kind == Kind::Grey || format.kind == Kind::GreyAlpha;
+        if (chunks == "iCCP" && grey)
+            continue;  // the profile is an RGB one
+        format.gammaChunk = format.chromaticitiesChunk = chunks == "gAMA cHRM";
+        format.iccProfileChunk = chunks == "iCCP";
+        format.srgbChunk = chunks == "sRGB";
+        const RgbaRead read = Read(PngFile(picture, format));
+        ASSERT_EQ(read.result, PngRgbaResult::Read) << chunks;
         EXPECT_EQ(read.width, picture.width);
         EXPECT_EQ(read.height, picture.height);
-        EXPECT_EQ(read.pixels, ExpectedRgba(picture, format)) << "colour chunks " << colourChunks;
+        EXPECT_EQ(read.pixels, ExpectedRgba(picture, format)) << chunks;
     }
 }
 
@@ -106,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"greyAlpha", {Kind::GreyAlpha, 8}}, KindCase{"greyAlpha16", {Kind::GreyAlpha, 16}},
                     KindCase{"rgb", {Kind::Rgb, 8}}, KindCase{"rgb16", {Kind::Rgb, 16}},
                     KindCase{"rgba", {Kind::Rgba, 8}}, KindCase{"rgba16", {Kind::Rgba, 16}},
+                    KindCase{"trueColour", TrueColour(Kind::Rgb, 8)},
+                    KindCase{"trueColour16", TrueColour(Kind::Rgb, 16)},
+                    KindCase{"trueColourAlpha", TrueColour(Kind::Rgba, 8)},
+                    KindCase{"trueColourAlpha16", TrueColour(Kind::Rgba, 16)},
                     KindCase{"paletteInterlaced", {Kind::Palette, 8, true}},
                     KindCase{"rgb16Interlaced", {Kind::Rgb, 16, true}}));
 

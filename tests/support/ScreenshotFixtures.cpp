@@ -405,6 +405,28 @@ Bytes PngFile(const Screenshot& picture, const PngFormat& format)
     return file;
 }
 
+Bytes RgbPngFromRgba(uint32_t width, uint32_t height, const Bytes& rgba)
+{
+    Bytes rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (size_t at = 0; at + 4 <= rgba.size(); at += 4)
+        rgb.insert(rgb.end(), rgba.begin() + at, rgba.begin() + at + 3);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    // libpng's simplified writer: the first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
+        throw std::runtime_error("libpng could not measure the file");
+    Bytes file(size);
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr))
+        throw std::runtime_error("libpng could not write the file");
+    file.resize(size);
+    return file;
+}
+
 Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format)
 {
     PngFormat zeros = format;

@@ -135,6 +135,9 @@ Bytes PngFile(const Screenshot& picture, const PngFormat& format = {});
 // each row once per pass).
 void WritePng(const ByteSink& sink, uint32_t width, uint32_t height, const RowSource& rows,
               const Palette& palette, const PngFormat& format = {});
+// Pixels no palette can hold (noise of every colour, say), given as RGBA
+// and written as an 8-bit RGB PNG; alpha is dropped.
+Bytes RgbPngFromRgba(uint32_t width, uint32_t height, const Bytes& rgba);
 // A picture of `width` x `height` zeros: a few hundred kilobytes that decode
 // to hundreds of megabytes.
 Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
