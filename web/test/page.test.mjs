@@ -305,9 +305,12 @@ describe('the page opened from disk', () => {
     assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
-    // For the README: a list read on line 21, and one found in a window capture.
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({ path: join(distDir, '..', 'web-page.png'), fullPage: true });
+    // For the README: a list read on line 21, and one found in a window
+    // capture; the view as tall as the page, so that every strip is drawn.
+    const height = await page.evaluate(() => document.documentElement.scrollHeight);
+    await page.setViewport({ width: 1000, height });
+    await page.waitForFunction(() => [...document.querySelectorAll('canvas')].every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
+    await page.screenshot({ path: join(distDir, '..', 'web-page.png') });
     await page.close();
   });
 });
