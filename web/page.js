@@ -137,6 +137,9 @@ function searchSentence({ status, kind, width, height, rowsSearched, found }, { 
     case 'lossy':
       return `This ${kindName} file was not searched: its compression changes colours, so the list's exact ` +
         'colours are lost; save the screenshot as PNG instead.';
+    case 'translucent':
+      return `This ${kindName} picture has pixels that are not opaque, whose colours the browser does not keep ` +
+        'exact, so it was not searched; save the screenshot as PNG instead.';
     case 'pcx':
       return 'PCX files are not searched: only the game writes them, and it paints the list on line 21, which the ' +
         'program read above.';

@@ -76,13 +76,22 @@ function decodedKind(file) {
   return null;
 }
 
+function isOpaque(rgba) {
+  for (let alpha = 3; alpha < rgba.length; alpha += 4) {
+    if (rgba[alpha] !== 255) return false;
+  }
+  return true;
+}
+
 // Rows handed to the module at a time: about 4 MiB of them.
 const bandBytes = 4 << 20;
 
 // Searches a picture the browser decodes, and says how it went (as
-// veltrask_search_file does, or "undecodable"): with no colour management and no
-// premultiplied alpha its pixels keep the file's own values, which the
-// browser test checks for each kind searched this way.
+// veltrask_search_file does, or "undecodable", or "translucent"). Without
+// colour management and premultiplied alpha, opaque pixels keep the file's
+// own values, which the browser test checks for each kind searched this
+// way; a pixel that is not opaque comes back from the canvas with its
+// colour rounded, so a picture holding one is not searched.
 async function searchDecoded(module, file) {
   let bitmap;
   try {
@@ -107,6 +116,7 @@ async function searchDecoded(module, file) {
     const rows = context.getImageData(0, y, width, count).data;
     const buffer = module._veltrask_search_buffer(count);
     if (buffer === 0) status = 'out-of-memory';
+    else if (!isOpaque(rows)) status = 'translucent';
     else {
       module.HEAPU8.set(rows, buffer);
       module._veltrask_search_rows(count);

@@ -74,6 +74,7 @@ const conversions = [
   ['example-window.bmp', 'example-window.png', ['convert', 'FROM', 'TO']],
   ['example-2x.gif', 'example-2x.png', ['convert', 'FROM', 'TO']],
   ['framed-2x.webp', 'framed-2x.png', ['cwebp', '-quiet', '-lossless', 'FROM', '-o', 'TO']],
+  ['rgba-icc.webp', 'rgba-icc.png', ['cwebp', '-quiet', '-lossless', '-exact', 'FROM', '-o', 'TO']],
   ['framed-2x.jpg', 'framed-2x.png', ['convert', 'FROM', 'TO']],
   ['framed-2x-lossy.webp', 'framed-2x.png', ['cwebp', '-quiet', 'FROM', '-o', 'TO']],
 ];

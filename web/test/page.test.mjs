@@ -193,12 +193,14 @@ describe('the page served from 127.0.0.1', () => {
 
   test('pictures that are not searched say why, and the next file still reads', async () => {
     const { page } = await openPage(server.url);
-    const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'too-large.png', 'list.pcx'];
-    const [jpeg, lossy, tooLarge, next] = await chooseFiles(page, names.map(path));
+    const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'rgba-icc.webp', 'too-large.png', 'list.pcx'];
+    const [jpeg, lossy, translucent, tooLarge, next] = await chooseFiles(page, names.map(path));
     assert.match(jpeg.found.where, /^This JPEG file was not searched: its compression changes colours/);
     assert.match(lossy.found.where, /^This lossy WebP file was not searched/);
+    // Its pixels' alpha of 200 would round their colours on the way through the canvas.
+    assert.match(translucent.found.where, /^This lossless WebP picture has pixels that are not opaque/);
     assert.match(tooLarge.found.where, /^This picture, 20000 x 20000 pixels, is too large to search/);
-    for (const result of [jpeg, lossy, tooLarge]) {
+    for (const result of [jpeg, lossy, translucent, tooLarge]) {
       assert.equal(result.found.grfids, '');
       assert.equal(result.found.strip, null);
     }
