@@ -9,6 +9,8 @@ namespace {
 constexpr uint32_t kShortestList = kFirstSlotStart + kSlotWidth + 1;
 // The digit for a colour outside the key: no key pixel has it.
 constexpr unsigned char kOutsideKey = kDigitKeyLength;
+// How far before a sample of the first slot its key colour can be.
+constexpr uint32_t kFirstSlotReach = kFirstSlotStart + kSampleStep * (kDigitsPerGrfid - 1);
 // Samples turned into digits before the first decoding; more as it needs them.
 constexpr uint32_t kFirstSamples = 64;
 
@@ -17,6 +19,17 @@ size_t RingSlot(uint32_t y) { return y % ListFinder::kLargestScale; }
 bool EndsWhereAListEnds(const GrfidList& list)
 {
     return list.outcome == GrfidList::Outcome::ZeroSlot || list.outcome == GrfidList::Outcome::LineEnd;
+}
+
+// Sets bits [from, to) of `bits`, a word at a time.
+void MarkAll(std::vector<uint64_t>& bits, uint32_t from, uint32_t to)
+{
+    while (from < to) {
+        const uint32_t inWord = std::min<uint32_t>(to - from, 64 - from % 64);
+        const uint64_t mask = inWord == 64 ? ~uint64_t{0} : ((uint64_t{1} << inWord) - 1) << (from % 64);
+        bits[from / 64] |= mask;
+        from += inWord;
+    }
 }
 
 }  // namespace
@@ -54,12 +67,16 @@ ListFinder::ListFinder(uint32_t width)
     : m_width(width),
       m_rows(static_cast<size_t>(width) * kLargestScale),
       m_waiting((kLargestScale - 1) * kLargestScale),
+      m_lastSeen(size_t{1} << kHashBits),
+      m_pixelsSeen(kFirstSlotReach + 1),  // so that the empty table has seen nothing
+      m_seenRecently((static_cast<size_t>(width) + 63) / 64),
       m_digits(width)
 {
     // Everything a candidate needs is here before the first row: reading
     // one allocates nothing.
     for (size_t i = 0; i < m_waiting.size(); ++i)
         m_waiting[i].reserve(width / (2 + i / kLargestScale) + 1);
+    m_scaleOneStarts.reserve(width);
     m_candidate.grfids.reserve(width / kSlotWidth + 1);
     m_best.list.grfids.reserve(width / kSlotWidth + 1);
     m_best.samples.reserve(static_cast<size_t>(width) * 4);
@@ -84,14 +101,32 @@ void ListFinder::AddRow(const unsigned char* rgba)
     }
 }
 
-// Sixteen blocks of one colour each, unlike their neighbours, make the
-// middle fourteen runs of the row exactly `scale` pixels long, between two
-// runs at least that long. One walk over the row's runs finds them for
-// every scale.
+bool ListFinder::FirstSlotSeenRecently(uint32_t x) const
+{
+    for (uint32_t i = 0; i < kDigitsPerGrfid; ++i) {
+        const uint32_t sample = x + kFirstSlotStart + kSampleStep * i;
+        if (!((m_seenRecently[sample / 64] >> (sample % 64)) & 1))
+            return false;
+    }
+    return true;
+}
+
+// One walk over the row's runs of one colour finds the key's shape at every
+// scale: sixteen blocks of one colour each, unlike their neighbours, make the
+// middle fourteen runs exactly `scale` pixels long, between two runs at least
+// that long.
+//
+// At scale 1 busy pictures have that shape almost everywhere, so the walk
+// also marks each pixel whose colour may be among the kFirstSlotReach pixels
+// before it, as every sample of the first slot must be. Colours are told
+// apart by a hash there: a colour whose hash another had recently counts as
+// seen, so some pixels are marked that need not be, and none is missed.
 void ListFinder::FindKeyShapes(uint32_t y)
 {
     const Colour* row = Row(y);
     constexpr uint32_t kInnerBlocks = kDigitKeyLength - 2;
+    std::fill(m_seenRecently.begin(), m_seenRecently.end(), 0);
+    m_scaleOneStarts.clear();
     uint32_t exactRuns[kLargestScale + 1] = {};      // runs of exactly s pixels just before this one
     uint32_t runBeforeThem[kLargestScale + 1] = {};  // the length of the run before those
     for (uint32_t start = 0; start < m_width;) {
@@ -99,16 +134,21 @@ void ListFinder::FindKeyShapes(uint32_t y)
         while (end < m_width && row[end] == row[start])
             ++end;
         const uint32_t length = end - start;
+
+        uint64_t& lastSeen = m_lastSeen[(row[start] * 0x9E3779B1u) >> (32 - kHashBits)];
+        if (m_pixelsSeen + start - lastSeen <= kFirstSlotReach)
+            m_seenRecently[start / 64] |= uint64_t{1} << (start % 64);
+        // The rest of a run has its colour right before it.
+        MarkAll(m_seenRecently, start + 1, end);
+        lastSeen = m_pixelsSeen + end - 1;
+
         for (uint32_t scale = 1; scale <= kLargestScale && scale <= length; ++scale) {
             if (exactRuns[scale] < kInnerBlocks || (exactRuns[scale] == kInnerBlocks && runBeforeThem[scale] < scale))
                 continue;
             const uint32_t x = start - (kInnerBlocks + 1) * scale;
-            if (scale == 1) {
-                // Busy pictures have this shape at almost every pixel: the
-                // cheapest test is made here, before anything else.
-                if (KeyCanStartAList(row, x, 1))
-                    ReadCandidates(y, 1, &x, 1);
-            } else
+            if (scale == 1)
+                m_scaleOneStarts.push_back(x);
+            else
                 m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(x);
         }
         for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
@@ -121,6 +161,11 @@ void ListFinder::FindKeyShapes(uint32_t y)
         }
         start = end;
     }
+    m_pixelsSeen += m_width;
+
+    for (const uint32_t x : m_scaleOneStarts)
+        if ((m_width - x) >= kShortestList && FirstSlotSeenRecently(x))
+            ReadCandidates(y, 1, &x, 1);
 }
 
 void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count)

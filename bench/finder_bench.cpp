@@ -1,8 +1,8 @@
 // The finder's cost beside libpng's: paints two true-colour pictures, a
 // screenshot-like one (flat panels, lines of text, the list inside a
 // window's frame) and random noise, writes each as an RGB PNG with the
-// tests' file writer, and times, in this process and on CPU time, libpng
-// decoding that PNG row by row and the finder going through its rows.
+// tests' file writer, and times, in this process, libpng decoding that PNG
+// row by row and the finder going through its rows.
 //
 //   finder_bench [RUNS] [WIDTH HEIGHT]     (defaults: 7, 3840 x 2160)
 //
@@ -17,9 +17,9 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
 #include <random>
 #include <string>
@@ -90,7 +90,11 @@ Screenshot PaletteNoise(uint32_t width, uint32_t height)
     return picture;
 }
 
-double CpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+// Wall time: WebAssembly has no CPU clock, and both builds are timed alike.
+double Milliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double Median(std::vector<double> values)
 {
@@ -120,7 +124,7 @@ double LibpngMilliseconds(const Bytes& png)
     png_infop info = png_create_info_struct(reading);
     MemoryReader reader{&png, 0};
     std::vector<unsigned char> row;
-    const double start = CpuMilliseconds();
+    const double start = Milliseconds();
     if (setjmp(png_jmpbuf(reading))) {
         std::fputs("finder_bench: libpng failed\n", stderr);
         std::exit(1);
@@ -131,7 +135,7 @@ double LibpngMilliseconds(const Bytes& png)
     for (uint32_t y = 0; y < png_get_image_height(reading, info); ++y)
         png_read_row(reading, row.data(), nullptr);
     png_read_end(reading, nullptr);
-    const double elapsed = CpuMilliseconds() - start;
+    const double elapsed = Milliseconds() - start;
     png_destroy_read_struct(&reading, &info, nullptr);
     return elapsed;
 }
@@ -139,12 +143,12 @@ double LibpngMilliseconds(const Bytes& png)
 
 double FinderMilliseconds(const Bytes& rgba, uint32_t width, std::string& found)
 {
-    const double start = CpuMilliseconds();
+    const double start = Milliseconds();
     ListFinder finder(width);
     const uint32_t height = static_cast<uint32_t>(rgba.size() / 4 / width);
     for (uint32_t y = 0; y < height; ++y)
         finder.AddRow(&rgba[static_cast<size_t>(y) * width * 4]);
-    const double elapsed = CpuMilliseconds() - start;
+    const double elapsed = Milliseconds() - start;
     found = finder.Found() ? "line " + std::to_string(finder.Best().line) + " pixel " +
                                  std::to_string(finder.Best().pixel) + ", " +
                                  std::to_string(finder.Best().list.grfids.size()) + " GRFIDs"
