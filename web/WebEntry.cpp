@@ -47,8 +47,12 @@ struct Search {
     uint32_t height = 0;
     uint32_t rowsSearched = 0;
     std::vector<unsigned char> rows;  // where the page puts rows it decoded
+    // The best place found: the top row of its blocks, its first pixel, its
+    // scale, how many other places held a list, and its line.
     bool found = false;
-    FoundList best;
+    uint32_t line = 0;
+    uint32_t pixel = 0;
+    uint32_t scale = 0;
     uint32_t others = 0;
     ShownLine foundLine;
 };
@@ -110,10 +114,13 @@ bool EndSearch()
     search.rows = std::vector<unsigned char>();
     if (search.finder && search.finder->Found()) {
         search.found = true;
-        search.best = search.finder->Best();
+        const FoundList& best = search.finder->Best();
+        search.line = best.line;
+        search.pixel = best.pixel;
+        search.scale = best.scale;
         search.others = search.finder->OthersSeen();
-        search.foundLine.rgba = search.best.samples;
-        search.foundLine.list = search.best.list;
+        search.foundLine.rgba = best.samples;
+        search.foundLine.list = best.list;
     }
     search.finder.reset();
     return search.found;
@@ -239,9 +246,9 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_width() { return search.width; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_height() { return search.height; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_searched_rows() { return search.rowsSearched; }
 EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_found_line() { return search.found ? &search.foundLine : nullptr; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.best.line; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.best.pixel; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.best.scale; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.line; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.pixel; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.scale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
 
 }  // extern "C"
