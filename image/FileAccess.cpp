@@ -93,6 +93,20 @@ void ReportFailedRead(FILE* file)
         ReportCannotOpen(errno != 0 ? errno : EIO);
 }
 
+size_t ReadUpTo(FILE* file, void* bytes, size_t size)
+{
+    errno = 0;
+    const size_t count = std::fread(bytes, 1, size, file);
+    if (count < size && std::ferror(file))
+        throw ReadFailure{errno != 0 ? errno : EIO};
+    return count;
+}
+
+void ReportCannotRead(const ReadFailure& failure)
+{
+    std::printf("ERROR: Cannot read file: %s\n", std::strerror(failure.error));
+}
+
 bool SeekFile(FILE* file, int64_t offset, int origin)
 {
 #ifdef _WIN32

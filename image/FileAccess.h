@@ -4,6 +4,7 @@
 // larger than 2 GiB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +18,19 @@ FILE* OpenForBinaryReading(const char* path);
 // After `file` has been read: if a read failed, prints the same line as
 // OpenForBinaryReading with the reason left in errno.
 void ReportFailedRead(FILE* file);
+
+// A read that failed, which is not the end of the file: `error` is the
+// system's reason.
+struct ReadFailure {
+    int error;
+};
+
+// Reads up to `size` bytes and returns how many arrived, fewer only where
+// the file ends. A failed read throws ReadFailure instead.
+size_t ReadUpTo(FILE* file, void* bytes, size_t size);
+
+// Prints "ERROR: Cannot read file: " and the system's reason.
+void ReportCannotRead(const ReadFailure& failure);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
 bool SeekFile(FILE* file, int64_t offset, int origin);
