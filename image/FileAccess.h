@@ -7,8 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-// Opens the file at the UTF-8 `path` for binary reading; on failure prints
+// Windows names are UTF-16 that need not be well formed: NTFS allows a
+// surrogate without its pair. Such a name travels as WTF-8, which is UTF-8
+// that also encodes a lone surrogate (as ED A0 80 to ED BF BF), so that it
+// comes back as the same wide string and opens.
+std::string Wtf8FromUtf16(const std::u16string& name);
+// False where `path` is no WTF-8.
+bool Utf16FromWtf8(const std::string& path, std::u16string& name);
+// The code point encoded at the start of `text` (at most `size` bytes) and
+// the length of its encoding, or 0 where the bytes there are no UTF-8
+// sequence (a stray or missing continuation byte, an overlong form, beyond
+// U+10FFFF). A lone surrogate counts as a sequence, as in WTF-8.
+size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint);
+
+// Opens the file at the UTF-8 (on Windows WTF-8) `path` for binary reading; on failure prints
 // "ERROR: Cannot open file: " with the system's reason and returns null.
 // What opens but cannot be read as a screenshot fails the same way: a
 // directory ("Is a directory", on every system) or a stream that cannot be

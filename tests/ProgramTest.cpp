@@ -448,10 +448,13 @@ std::vector<ProgramCase> ProgramCases()
     pipe.inputFromPipe = true;
     pipe.windowsToo = false;
     cases.push_back(pipe);
-    // A title change, a bell, a clear screen, DEL, and UTF-8 that stays.
-    ProgramCase controls = OnFile("ControlCharactersInPath", "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx",
-                                  oneIdPcx, PcxHeaderLines(100, 22) + oneIdText, 0);
-    controls.expectedOutput = Opened("$DIR/a?]0;owned?b?[2J?\u00e9??.pcx") + PcxHeaderLines(100, 22) + oneIdText;
+    // A title change, a bell, a clear screen, DEL, a colour change by the C1
+    // control CSI in UTF-8, and UTF-8 that stays.
+    ProgramCase controls = OnFile("ControlCharactersInPath",
+                                  "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f\u009b" "31m.pcx", oneIdPcx,
+                                  PcxHeaderLines(100, 22) + oneIdText, 0);
+    controls.expectedOutput =
+        Opened("$DIR/a?]0;owned?b?[2J?\u00e9???31m.pcx") + PcxHeaderLines(100, 22) + oneIdText;
     controls.windowsToo = false;  // Windows allows no control characters in file names
     cases.push_back(controls);
 
