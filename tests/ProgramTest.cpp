@@ -306,6 +306,14 @@ Screenshot WithPixel(Screenshot picture, uint32_t x, unsigned char colour)
     return picture;
 }
 
+// An empty background chunk, where a palette image's holds one index.
+Bytes PngWithEmptyBackgroundChunk(const Screenshot& picture)
+{
+    return DamagedPng(PngFile(picture), [](std::vector<PngChunk>& chunks) {
+        chunks.insert(chunks.begin() + static_cast<long>(PngChunkIndex(chunks, "PLTE")) + 1, MakePngChunk("bKGD", {}));
+    });
+}
+
 Bytes PngWithoutEndChunk() { return DamagedPng(PngFile(Painted(100, 22, {})), [](auto& chunks) { chunks.pop_back(); }); }
 
 Bytes PcxWithHeader(const std::function<void(PcxHeaderFields&)>& change)
@@ -399,6 +407,9 @@ std::vector<ProgramCase> ProgramCases()
         // Lists that are not there
         OnFile("PcxRepeatedKeyColour", "nokey.pcx", PcxFile(repeatedKey), PcxHeaderLines(100, 22) + repeatedKeyText, 0),
         OnFile("PngRepeatedKeyColour", "nokey.png", PngFile(repeatedKey), PngHeaderLines(100, 22) + repeatedKeyText, 0),
+        // Ancillary chunks are skipped unread: a malformed one gets no warning.
+        OnFile("PngMalformedAncillaryChunk", "background.png", PngWithEmptyBackgroundChunk(oneId),
+               PngHeaderLines(100, 22) + oneIdText, 0),
         OnFile("PcxColourOutsideTheKey", "unknown.pcx", PcxFile(unknownColour),
                PcxHeaderLines(100, 22) + unknownColourText, 0),
         OnFile("PngColourOutsideTheKey", "unknown.png", PngFile(unknownColour),
