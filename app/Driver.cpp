@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kBanner =
     "\n"
-    "VELTRASK version 1.0\n"
+    "VELTRASK version " VELTRASK_VERSION "\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.";
 

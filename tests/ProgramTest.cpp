@@ -242,7 +242,7 @@ private:
 
 const std::string kBanner =
     "\n"
-    "VELTRASK version 1.0\n"
+    "VELTRASK version " VELTRASK_VERSION "\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.\n"
     "====================================\n";
