@@ -217,6 +217,8 @@ public:
 #endif
         if (m_case.addressSpaceMiB != 0 && (ProgramCommand().size() != 1 || sanitized))
             GTEST_SKIP() << "the address space is limited for the program alone, without a checker";
+        if (m_case.unbufferedOutput && sanitized)
+            GTEST_SKIP() << "stdbuf preloads its library ahead of the sanitizer's runtime, which refuses to run so";
         const std::string directory = PrivateTemporaryDirectory();
         if (m_case.prepare)
             m_case.prepare(directory);
