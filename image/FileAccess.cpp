@@ -125,12 +125,13 @@ bool Utf16FromWtf8(const std::string& path, std::u16string& name)
 size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint)
 {
     const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 1;
-    uint32_t smallest = 0;  // below it, the form is overlong
     if (lead < 0x80) {
         codePoint = lead;
         return 1;
-    } else if (lead >= 0xC0 && lead < 0xE0) {
+    }
+    size_t length = 0;
+    uint32_t smallest = 0;  // below it, the form is overlong
+    if (lead >= 0xC0 && lead < 0xE0) {
         length = 2;
         codePoint = lead & 0x1F;
         smallest = 0x80;
