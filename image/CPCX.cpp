@@ -51,7 +51,7 @@ bool StartsLikePcx(const PcxHeader& header)
 
 bool ReadHeader(FILE* file, PcxHeader& header)
 {
-    return std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize;
+    return ReadUpTo(file, header.bytes, kHeaderSize) == kHeaderSize;
 }
 
 // Reads the palette at the file's end into `colours`; false unless its marker is there.
@@ -62,7 +62,7 @@ bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>
     const int64_t afterHeader = TellFile(file);
     unsigned char palette[kPaletteDistanceFromEnd] = {};
     const bool read = SeekFile(file, fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
-                      std::fread(palette, 1, sizeof palette, file) == sizeof palette;
+                      ReadUpTo(file, palette, sizeof palette) == sizeof palette;
     std::copy(palette + 1, palette + sizeof palette, colours.begin());
     return SeekFile(file, afterHeader, SEEK_SET) && read && palette[0] == kPaletteMarker;
 }
@@ -74,10 +74,11 @@ public:
     explicit ByteBuffer(FILE* file) : m_file(file), m_bytes(64 * 1024) {}
 
     // Refills an exhausted range; false once the file has no more bytes
-    // (and from then on without asking the file again).
+    // (and from then on without asking the file again). A failed read
+    // throws ReadFailure.
     bool Refill(const unsigned char*& next, const unsigned char*& end)
     {
-        const size_t filled = m_exhausted ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_file);
+        const size_t filled = m_exhausted ? 0 : ReadUpTo(m_file, m_bytes.data(), m_bytes.size());
         m_exhausted = filled == 0;
         next = m_bytes.data();
         end = next + filled;
@@ -115,13 +116,28 @@ void UnmapZeroes(unsigned char* block, size_t size)
 
 }  // namespace
 
+// A failed read is left for the driver to report, once both probes have answered.
 bool IsPcxFile(FILE* file)
 {
     PcxHeader header;
-    return SeekFile(file, 0, SEEK_SET) && ReadHeader(file, header) && StartsLikePcx(header);
+    return SeekFile(file, 0, SEEK_SET) && std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize &&
+           StartsLikePcx(header);
 }
 
+// A read that fails, wherever in the file, is no end of the file: the load
+// stops with the system's reason instead of decoding what it did not read.
 bool CPCX::LoadFromStream(FILE* file)
+{
+    try {
+        return ReadImage(file);
+    } catch (const ReadFailure& failure) {
+        DiscardLines();
+        ReportCannotRead(failure);
+        return false;
+    }
+}
+
+bool CPCX::ReadImage(FILE* file)
 {
     m_file = file;
     const int64_t fileSize = FileSizeFromStart(file);
@@ -166,14 +182,19 @@ bool CPCX::LoadFromStream(FILE* file)
         m_lines = new unsigned char*[m_height]();
         DecodeLines(lineLength);
     } catch (const std::bad_alloc&) {
-        FreeLines(m_lines, m_height);
-        m_lines = nullptr;
-        m_width = 0;
-        m_height = 0;
+        DiscardLines();
         std::puts("ERROR: Not enough memory to load the image");
         return false;
     }
     return true;
+}
+
+void CPCX::DiscardLines()
+{
+    FreeLines(m_lines, m_height);
+    m_lines = nullptr;
+    m_width = 0;
+    m_height = 0;
 }
 
 // Run-length decoding, line after line from the top. A run never spills into

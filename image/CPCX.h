@@ -21,7 +21,10 @@ public:
     unsigned char* GetLine(unsigned y) override;
 
 private:
+    bool ReadImage(FILE* file);
     void DecodeLines(uint32_t lineLength);
+    // Frees the lines of a load that failed half-way and forgets the size.
+    void DiscardLines();
     void ShareZeroLines(uint32_t first, uint32_t lineLength);
 
     // The lines from m_firstZeroLine on, which no byte of the file reaches,

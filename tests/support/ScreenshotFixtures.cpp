@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -585,6 +586,70 @@ FILE* OpenAsFile(const Bytes& bytes)
     if (file == nullptr || !WriteAll(file, bytes))
         throw std::runtime_error("cannot write a temporary file");
     std::rewind(file);
+    return file;
+}
+
+namespace {
+
+// The state behind a stream of OpenAsFileFailingAfter.
+struct FailingFile {
+    Bytes bytes;
+    size_t readable;   // how many bytes reads may still deliver
+    size_t position = 0;
+};
+
+ssize_t ReadFailingFile(void* cookie, char* buffer, size_t size)
+{
+    FailingFile& file = *static_cast<FailingFile*>(cookie);
+    const size_t left = file.position < file.bytes.size() ? file.bytes.size() - file.position : 0;
+    if (left == 0)
+        return 0;
+    if (file.readable == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t count = std::min({size, left, file.readable});
+    std::copy_n(file.bytes.data() + file.position, count, buffer);
+    file.position += count;
+    file.readable -= count;
+    return static_cast<ssize_t>(count);
+}
+
+int SeekFailingFile(void* cookie, off64_t* offset, int origin)
+{
+    FailingFile& file = *static_cast<FailingFile*>(cookie);
+    const off64_t base = origin == SEEK_SET   ? 0
+                         : origin == SEEK_CUR ? static_cast<off64_t>(file.position)
+                                              : static_cast<off64_t>(file.bytes.size());
+    if (base + *offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    file.position = static_cast<size_t>(base + *offset);
+    *offset = static_cast<off64_t>(file.position);
+    return 0;
+}
+
+int CloseFailingFile(void* cookie)
+{
+    delete static_cast<FailingFile*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable)
+{
+    auto* state = new FailingFile{bytes, readable};
+    FILE* file = fopencookie(state, "rb", {ReadFailingFile, nullptr, SeekFailingFile, CloseFailingFile});
+    // Unbuffered, so that every byte counted was asked for by the reader.
+    if (file == nullptr || setvbuf(file, nullptr, _IONBF, 0) != 0) {
+        if (file != nullptr)
+            std::fclose(file);
+        else
+            delete state;
+        throw std::runtime_error("cannot open a failing stream");
+    }
     return file;
 }
 

@@ -178,6 +178,10 @@ std::string PngHeaderLines(uint32_t width, uint32_t height);
 
 // An anonymous temporary file holding `bytes`, positioned at its start.
 FILE* OpenAsFile(const Bytes& bytes);
+// A stream over `bytes`, unbuffered, whose reads fail (EIO) once they have
+// delivered `readable` bytes, as a failing disk would; seeks always work.
+// Reads past the end of `bytes` find the end of the file as usual.
+FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable);
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
