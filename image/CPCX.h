@@ -21,8 +21,9 @@ public:
     unsigned char* GetLine(unsigned y) override;
 
 private:
-    bool ReadImage(FILE* file);
-    void DecodeLines(uint32_t lineLength);
+    // Both note a failed read in `readError`; lines past it are zeros.
+    bool ReadImage(FILE* file, int& readError);
+    void DecodeLines(uint32_t lineLength, int& readError);
     // Frees the lines of a load that failed half-way and forgets the size.
     void DiscardLines();
     void ShareZeroLines(uint32_t first, uint32_t lineLength);

@@ -179,18 +179,18 @@ void ReportFailedRead(FILE* file)
         ReportCannotOpen(errno != 0 ? errno : EIO);
 }
 
-size_t ReadUpTo(FILE* file, void* bytes, size_t size)
+size_t ReadUpTo(FILE* file, void* bytes, size_t size, int& readError)
 {
     errno = 0;
     const size_t count = std::fread(bytes, 1, size, file);
-    if (count < size && std::ferror(file))
-        throw ReadFailure{errno != 0 ? errno : EIO};
+    if (count < size && std::ferror(file) && readError == 0)
+        readError = errno != 0 ? errno : EIO;
     return count;
 }
 
-void ReportCannotRead(const ReadFailure& failure)
+void ReportCannotRead(int readError)
 {
-    std::printf("ERROR: Cannot read file: %s\n", std::strerror(failure.error));
+    std::printf("ERROR: Cannot read file: %s\n", std::strerror(readError));
 }
 
 bool SeekFile(FILE* file, int64_t offset, int origin)

@@ -33,18 +33,13 @@ FILE* OpenForBinaryReading(const char* path);
 // OpenForBinaryReading with the reason left in errno.
 void ReportFailedRead(FILE* file);
 
-// A read that failed, which is not the end of the file: `error` is the
-// system's reason.
-struct ReadFailure {
-    int error;
-};
-
-// Reads up to `size` bytes and returns how many arrived, fewer only where
-// the file ends. A failed read throws ReadFailure instead.
-size_t ReadUpTo(FILE* file, void* bytes, size_t size);
+// Reads up to `size` bytes and returns how many arrived: fewer where the
+// file ends or where a read fails, which is no end of the file: then
+// `readError` gets the system's reason, unless it holds one already.
+size_t ReadUpTo(FILE* file, void* bytes, size_t size, int& readError);
 
 // Prints "ERROR: Cannot read file: " and the system's reason.
-void ReportCannotRead(const ReadFailure& failure);
+void ReportCannotRead(int readError);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
 bool SeekFile(FILE* file, int64_t offset, int origin);
