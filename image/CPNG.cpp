@@ -36,8 +36,8 @@ public:
     unsigned char* AddRow()
     {
         if (m_rows % m_rowsPerBlock == 0) {
-            const uint32_t blockRows = std::min(m_rowsPerBlock, m_height - m_rows);
-            std::unique_ptr<unsigned char[]> block(new unsigned char[size_t{blockRows} * m_width]);
+            const size_t blockSize = size_t{std::min(m_rowsPerBlock, m_height - m_rows)} * m_width;
+            std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
             m_blocks.push_back(std::move(block));
         }
         return Row(m_rows++);
@@ -147,7 +147,7 @@ void ReadInterlacedLines(PngReading& reading, uint32_t width, uint32_t height, s
 // A row gets its memory when libpng first has pixels for it, so that a file
 // declaring a huge image but holding little data costs little. An image
 // that will be refused for its kind is still decoded to the end, so that a
-// damaged file gets the library's error first, but into one scratch row.
+// damaged file gets the library's error first, but into no memory of ours.
 bool ReadImage(PngReading& reading, FILE* file)
 {
     png_structp png = reading.png;
@@ -167,19 +167,19 @@ bool ReadImage(PngReading& reading, FILE* file)
     const size_t rowBytes = png_get_rowbytes(png, info);
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
-    if (!keepRows || interlaced)
-        reading.scratch.reset(new unsigned char[rowBytes]);
     if (!keepRows) {
+        // Decoded into libpng's own row buffer alone.
         const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
         for (int pass = 0; pass < passes; ++pass) {
             const uint32_t rows = interlaced ? RowsInPass(width, height, pass) : height;
             for (uint32_t row = 0; row < rows; ++row)
-                png_read_row(png, reading.scratch.get(), nullptr);
+                png_read_row(png, nullptr, nullptr);
         }
     } else {
         reading.rows = new unsigned char*[height]();
         reading.rowCount = height;
         if (interlaced) {
+            reading.scratch.reset(new unsigned char[rowBytes]);
             ReadInterlacedLines(reading, width, height, rowBytes);
         } else {
             for (uint32_t y = 0; y < height; ++y) {
