@@ -10,6 +10,11 @@
 #include <new>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr size_t kSignatureSize = 8;
@@ -19,6 +24,25 @@ constexpr int kEvenLinePasses = 6;
 // The most a pass's rows are allocated by at once (a wider row gets a block
 // of its own).
 constexpr size_t kPassBlockBytes = size_t{64} << 10;
+
+// Maps the pages of a new block in one call, where the system can, rather
+// than in a page fault each as rows fill it: where faults are dear (in a
+// virtual machine, for one) they cost more than decoding the rows. Only
+// a hint; the block's contents stay as they are.
+void MapPagesAtOnce(unsigned char* block, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t firstPage = (start + kPageSize - 1) / kPageSize * kPageSize;
+    const uintptr_t endPage = (start + size) / kPageSize * kPageSize;
+    if (endPage > firstPage)
+        madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
 
 // The pixels of one interlace pass, a small image of their own, in blocks
 // of whole rows allocated as the rows arrive: it never takes more memory
@@ -38,6 +62,7 @@ public:
         if (m_rows % m_rowsPerBlock == 0) {
             const size_t blockSize = size_t{std::min(m_rowsPerBlock, m_height - m_rows)} * m_width;
             std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
+            MapPagesAtOnce(block.get(), blockSize);
             m_blocks.push_back(std::move(block));
         }
         return Row(m_rows++);
