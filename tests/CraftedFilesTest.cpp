@@ -243,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"HugeDeclaredSizeTinyData", Format::Png, PngDeclaring(kSmallPng, 1000000, 1000000), kPngReadError,
                     1, {}},
         CraftedCase{"HugeWidthOneLine", Format::Png, PngDeclaring(kSmallPng, 1000000, 1), kPngReadError, 1, {}},
+        // Each first-pass row of it gives pixels to one line in eight.
+        CraftedCase{"HugeInterlacedImageCutInFirstPass", Format::Png, PngCutAfterZeroRows(1000000, 1000000, true, 3),
+                    kPngReadError, 1, {}},
+        CraftedCase{"InterlacedImageCutAfterFirstPass", Format::Png, PngCutAfterZeroRows(1000, 1000, true, 125),
+                    kPngReadError, 1, {}},
         CraftedCase{"ExtraDataAfterZlibStream", Format::Png,
                     DamagedPng(kSmallPng,
                                [](std::vector<PngChunk>& chunks) {
@@ -286,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
 // always with the exit code that goes with what it printed.
 TEST(CutFiles, EndInAnErrorOrAListAtEveryLength)
 {
-    const Bytes files[] = {PcxFile(Painted(100, 22)), kSmallPng};
+    const Bytes files[] = {PcxFile(Painted(100, 22)), kSmallPng,
+                           PngFile(Painted(100, 22), {PngFormat::Kind::Palette, 8, true})};
     for (const Bytes& whole : files) {
         for (size_t length = 0; length <= whole.size(); ++length) {
             SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");

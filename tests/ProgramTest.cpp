@@ -466,6 +466,11 @@ std::vector<ProgramCase> ProgramCases()
         withinMiB(64, OnMadeFile("SixteenBitRgbaPngOfZeros", "zeros.png",
                                  [] { return ZeroPng(6000, 6000, {Kind::Rgba, 16, false}); },
                                  "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n", 1)),
+        // Every eighth line gets pixels from each first-pass row, which holds
+        // an eighth of them: 100 rows once took 100 lines of 1 MB.
+        withinMiB(64, OnMadeFile("InterlacedPngCutInFirstPass", "interlaced.png",
+                                 [] { return PngCutAfterZeroRows(1000000, 1000000, true, 100); }, kPngReadError, 1,
+                                 kLibpngReadError)),
         withinMiB(64, OnMadeFile("RgbPngOfZeros", "zeros.png", [] { return ZeroPng(8000, 8000, {Kind::Rgb, 8, false}); },
                                  "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n",
                                  1)),

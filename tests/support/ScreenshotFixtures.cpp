@@ -522,6 +522,41 @@ Bytes PngCutInImageData(const Bytes& png)
     return PngCutInChunk(png, "IDAT", chunks[PngChunkIndex(chunks, "IDAT")].data.size() / 2);
 }
 
+Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows)
+{
+    // Each row is its filter byte and its pixels, all zero.
+    const size_t rowBytes = 1 + (interlaced ? PNG_PASS_COLS(width, 0) : width);
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("zlib could not start");
+    const Bytes zeros(rowBytes);
+    Bytes compressed;
+    unsigned char out[64 * 1024];
+    for (uint32_t row = 0; row < rows; ++row) {
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        // The last row is flushed to a byte boundary, the stream left open.
+        const int flush = row + 1 == rows ? Z_SYNC_FLUSH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.insert(compressed.end(), out, out + (sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+
+    const Palette palette = TestPalette();
+    Bytes colours;
+    for (const Rgb& colour : palette)
+        colours.insert(colours.end(), {colour.red, colour.green, colour.blue});
+    const unsigned char interlace = interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    const Bytes header =
+        Concatenate({BigEndian32(width), BigEndian32(height), {8, PNG_COLOR_TYPE_PALETTE, 0, 0, interlace}});
+    return PngFromChunks(
+        {MakePngChunk("IHDR", header), MakePngChunk("PLTE", colours), MakePngChunk("IDAT", compressed)});
+}
+
 Bytes PngDeclaring(const Bytes& png, uint32_t width, uint32_t height)
 {
     return DamagedPng(png, [=](std::vector<PngChunk>& chunks) {

@@ -142,6 +142,12 @@ Bytes RgbPngFromRgba(uint32_t width, uint32_t height, const Bytes& rgba);
 // to hundreds of megabytes.
 Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
 
+// An 8-bit palette PNG declaring `width` x `height` pixels, interlaced or
+// not, whose image data is the first `rows` rows of zeros (rows of the first
+// pass when interlaced), and then the file ends: a few hundred kilobytes
+// that a reader could take for the whole declared image.
+Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows);
+
 // PNG files taken apart into chunks and put together again, to damage them.
 struct PngChunk {
     std::string type;
