@@ -32,32 +32,45 @@ volatile sig_atomic_t inKeyMode = 0;
 
 bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// Only ever called in the foreground, with SIGTTOU blocked as a belt: a
+// Every signal held back for the life of the object. The terminal's mode
+// and inKeyMode change together under it: a handler that came in between
+// would give back a terminal it thinks untouched, or stop the process with
+// the terminal still without echo. SIGTTOU is held too, as a belt: a
 // background process changing the terminal would be stopped by it.
-void SetTerminal(const termios& mode, bool keys)
-{
-    sigset_t ttou;
-    sigset_t previous;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &previous);
-    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-    inKeyMode = keys;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &m_previous);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};
 
 // Also when already in key mode: whoever had the terminal while the process
 // was stopped may have changed it.
 void TakeKeyMode()
 {
-    if (waiting && InForeground())
-        SetTerminal(keyMode, true);
+    const SignalsHeld held;
+    if (waiting && InForeground()) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+        inKeyMode = 1;
+    }
 }
 
 void GiveTerminalBack()
 {
-    if (inKeyMode)
-        SetTerminal(savedTerminal, false);
+    const SignalsHeld held;
+    if (inKeyMode) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        inKeyMode = 0;
+    }
 }
 
 // Handlers run during the wait only; none of them may leave the terminal

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kBanner =
     "\n"
-    "VELTRASK version 1.0\n"
+    "VELTRASK version " VELTRASK_VERSION "\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.";
 
@@ -117,11 +117,23 @@ int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& obse
 
 std::string EchoablePath(const char* path)
 {
-    std::string echoed(path);
-    for (char& byte : echoed) {
-        const unsigned char code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code == 0x7F)
-            byte = '?';
+    const std::string text(path);
+    std::string echoed;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t codePoint = 0;
+        size_t length = DecodeWtf8(text.data() + at, text.size() - at, codePoint);
+        if (length == 0) {
+            // A byte of no sequence, taken as an 8-bit terminal takes it.
+            codePoint = static_cast<unsigned char>(text[at]);
+            length = 1;
+        }
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+        const bool loneSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+        if (control || loneSurrogate)
+            echoed += '?';
+        else
+            echoed.append(text, at, length);
+        at += length;
     }
     return echoed;
 }

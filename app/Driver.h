@@ -28,12 +28,15 @@ using ListLineObserver = std::function<void(const ListLineReading&)>;
 int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer = {});
 
 // The whole run: banner, argument check, opening the file, extraction.
-// The arguments are UTF-8.
+// The arguments are UTF-8; on Windows WTF-8, which also carries the lone
+// surrogates a file name may hold (see FileAccess.h).
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
 
-// `path` as the tool echoes it: every control character (bytes 0x01 to
-// 0x1F and 0x7F) shown as '?', so that a file name cannot drive the
-// terminal. Other bytes, UTF-8 included, stay as they are.
+// `path` as the tool echoes it, with '?' for what could drive the terminal
+// or cannot be shown: every control character (0x01 to 0x1F, 0x7F, and the
+// C1 controls U+0080 to U+009F, whether in UTF-8 or as raw bytes 0x80 to
+// 0x9F that belong to no UTF-8 sequence) and every lone surrogate of a
+// Windows name. Other bytes, UTF-8 included, stay as they are.
 std::string EchoablePath(const char* path);
 
 // Flushes standard output; false if this or any earlier write to it failed.

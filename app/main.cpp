@@ -3,8 +3,11 @@
 
 #ifdef _WIN32
 
+#include "image/FileAccess.h"
+
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -21,25 +24,16 @@ BOOL WINAPI RestoreCodePageOnExit(DWORD)
     return FALSE;
 }
 
-std::string ToUtf8(const wchar_t* text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
-    utf8.pop_back();  // the terminator
-    return utf8;
-}
-
 }  // namespace
 
 // The wide command line carries paths outside the system's code page; they
-// travel as UTF-8 and the console shows them as such while the tool runs.
+// travel as WTF-8, which gives back every wide name as it was, and the
+// console shows them in UTF-8 while the tool runs.
 int wmain(int argc, wchar_t* argv[])
 {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(ToUtf8(argv[i]));
+        arguments.push_back(Wtf8FromUtf16(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());

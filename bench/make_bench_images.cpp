@@ -3,8 +3,9 @@
 //
 //   make_bench_images WIDTH HEIGHT OUT-BASENAME
 //
-// creates OUT-BASENAME.png, OUT-BASENAME.pcx and OUT-BASENAME.expected (the
-// list as "%X," entries, no line breaks). Rows are painted one at a time and
+// creates OUT-BASENAME.png, OUT-BASENAME-interlaced.png (Adam7),
+// OUT-BASENAME.pcx and OUT-BASENAME.expected (the list as "%X," entries, no
+// line breaks). Rows are painted one at a time and
 // written by the tests' file writers, so that a picture of any size needs a
 // few lines of memory.
 
@@ -245,6 +246,10 @@ int main(int argc, char* argv[])
     WritePicture(base + ".png", width, height, painter, palette,
                  [](const ByteSink& sink, uint32_t w, uint32_t h, const RowSource& rows, const Palette& p) {
                      WritePng(sink, w, h, rows, p);
+                 });
+    WritePicture(base + "-interlaced.png", width, height, painter, palette,
+                 [](const ByteSink& sink, uint32_t w, uint32_t h, const RowSource& rows, const Palette& p) {
+                     WritePng(sink, w, h, rows, p, {PngFormat::Kind::Palette, 8, true});
                  });
     WriteExpected(base + ".expected", ids);
     return 0;

@@ -5,6 +5,7 @@
 WORK-DIR holds, tab-separated, without header lines:
   meta.tsv          key, value                       (machine, date, command, ...)
   images.tsv        name, format, width, height, path, status
+                  (format: pcx, png or png-interlaced)
   measurements.tsv  name, format, program, run, user s, sys s, peak RSS KiB, exit code
 status is "ok", "pending" (the tool refuses the format) or "wrong" (it
 printed another list than the one painted).
@@ -17,6 +18,10 @@ from pathlib import Path
 MIB = 1024 * 1024
 # Targets: CPU as a multiple of the comparison, memory as MiB above the decoded picture.
 PNG_CPU_VS_FLOOR = 1.05
+# Interlaced PNG: CPU against libpng decoding the same file, memory against
+# the tool on the same picture stored without interlacing.
+INTERLACED_CPU_VS_FLOOR = 1.10
+INTERLACED_PEAK_VS_PLAIN = 1.05
 PCX_CPU_VS_FLOOR = 1.20
 PCX_CPU_VS_PILLOW = 0.80
 MEMORY_ABOVE_IMAGE_MIB = 8.0
@@ -55,11 +60,11 @@ class Stats:
         return statistics.median(self.rss_mib)
 
 
-def picture_cells(name, fmt, w, h, path):
-    """The picture's size in MiB, and its row's first cells: name, image and file size."""
+def picture_cells(w, h, path):
+    """The picture's size in MiB, and its row's first cells: file name, image and file size."""
     image_mib = int(w) * int(h) / MIB
     file_mib = Path(path).stat().st_size / MIB
-    return image_mib, f"| {name}.{fmt} ({w} x {h}) | {image_mib:.1f} | {file_mib:.1f} |"
+    return image_mib, f"| {Path(path).name} ({w} x {h}) | {image_mib:.1f} | {file_mib:.1f} |"
 
 
 def main(work):
@@ -99,7 +104,7 @@ def main(work):
                f"peak - image MiB (<= {MEMORY_ABOVE_IMAGE_MIB:.0f}) |")
     out.append("|" + "---|" * 14)
     for name, fmt, w, h, path, status in pcx:
-        image_mib, head = picture_cells(name, fmt, w, h, path)
+        image_mib, head = picture_cells(w, h, path)
         if status != "ok":
             out.append(head + f" {status} |" + " |" * 11)
             continue
@@ -121,7 +126,7 @@ def main(work):
                f"peak - image MiB (<= {MEMORY_ABOVE_IMAGE_MIB:.0f}) |")
     out.append("|" + "---|" * 10)
     for name, fmt, w, h, path, status in png:
-        image_mib, head = picture_cells(name, fmt, w, h, path)
+        image_mib, head = picture_cells(w, h, path)
         floor = stats.get((name, fmt, "png_floor"))
         if status != "ok":
             floor_cells = (f" {floor.cpu_median:.3f} | | | {floor.rss_median:.1f} | | |"
@@ -137,12 +142,37 @@ def main(work):
             f"{floor.rss_median:.1f} | {ratio_cell(t.rss_median, floor.rss_median)} | "
             f"{over:.1f} {mark(over <= MEMORY_ABOVE_IMAGE_MIB)} |")
 
+    interlaced = [i for i in images if i[1] == "png-interlaced"]
+    if interlaced:
+        out.append("\n## Interlaced PNG: veltrask vs png_floor and the same picture not interlaced\n")
+        out.append(f"Targets: CPU <= {INTERLACED_CPU_VS_FLOOR:.2f} x png_floor on the same file; peak <= "
+                   f"{INTERLACED_PEAK_VS_PLAIN:.2f} x veltrask's peak on the picture not interlaced.\n")
+        out.append("| picture | image MiB | file MiB | veltrask CPU s | png_floor CPU s | x floor "
+                   f"(<= {INTERLACED_CPU_VS_FLOOR:.2f}) | veltrask peak MiB | floor peak MiB | "
+                   f"not interlaced peak MiB | x not interlaced (<= {INTERLACED_PEAK_VS_PLAIN:.2f}) |")
+        out.append("|" + "---|" * 10)
+        for name, fmt, w, h, path, status in interlaced:
+            _, head = picture_cells(w, h, path)
+            t, floor, plain = (stats.get((name, f, prog)) for f, prog in
+                               ((fmt, "veltrask"), (fmt, "png_floor"), ("png", "veltrask")))
+            if status != "ok" or t is None:
+                out.append(head + f" {status} |" + " |" * 8)
+                continue
+            plain_cells = (f"{plain.rss_median:.1f} | "
+                           f"{ratio_cell(t.rss_median, plain.rss_median, INTERLACED_PEAK_VS_PLAIN)} |"
+                           if plain else "n/a | n/a |")
+            out.append(
+                head + f" {t.cpu_median:.3f} | {floor.cpu_median:.3f} | "
+                f"{ratio_cell(t.cpu_median, floor.cpu_median, INTERLACED_CPU_VS_FLOOR)} | {t.rss_median:.1f} | "
+                f"{floor.rss_median:.1f} | {plain_cells}")
+
     out.append("\n## All runs (medians, with the spread of CPU time)\n")
     out.append("| picture | program | runs | CPU s | min | max | user s | sys s | peak MiB | failed runs |")
     out.append("|" + "---|" * 10)
     order = {(i[0], i[1]): n for n, i in enumerate(images)}
+    file_names = {(i[0], i[1]): Path(i[4]).name for i in images}
     for (name, fmt, prog), s in sorted(stats.items(), key=lambda item: (order[item[0][:2]], item[0][2])):
-        out.append(f"| {name}.{fmt} | {prog} | {len(s.cpu)} | {s.cpu_median:.3f} | {min(s.cpu):.3f} | "
+        out.append(f"| {file_names[(name, fmt)]} | {prog} | {len(s.cpu)} | {s.cpu_median:.3f} | {min(s.cpu):.3f} | "
                    f"{max(s.cpu):.3f} | {statistics.median(s.user):.3f} | {statistics.median(s.sys):.3f} | "
                    f"{s.rss_median:.1f} | {s.failures} |")
 

@@ -49,20 +49,20 @@ bool StartsLikePcx(const PcxHeader& header)
     return header.Manufacturer() == kManufacturer && header.Encoding() == kRunLengthEncoding;
 }
 
-bool ReadHeader(FILE* file, PcxHeader& header)
+bool ReadHeader(FILE* file, PcxHeader& header, int& readError)
 {
-    return std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize;
+    return ReadUpTo(file, header.bytes, kHeaderSize, readError) == kHeaderSize;
 }
 
 // Reads the palette at the file's end into `colours`; false unless its marker is there.
-bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>& colours)
+bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>& colours, int& readError)
 {
     if (fileSize < kPaletteDistanceFromEnd)
         return false;
     const int64_t afterHeader = TellFile(file);
     unsigned char palette[kPaletteDistanceFromEnd] = {};
     const bool read = SeekFile(file, fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
-                      std::fread(palette, 1, sizeof palette, file) == sizeof palette;
+                      ReadUpTo(file, palette, sizeof palette, readError) == sizeof palette;
     std::copy(palette + 1, palette + sizeof palette, colours.begin());
     return SeekFile(file, afterHeader, SEEK_SET) && read && palette[0] == kPaletteMarker;
 }
@@ -71,13 +71,13 @@ bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>
 // buffered range [next, end) and asks for a refill only at its edge.
 class ByteBuffer {
 public:
-    explicit ByteBuffer(FILE* file) : m_file(file), m_bytes(64 * 1024) {}
+    ByteBuffer(FILE* file, int& readError) : m_file(file), m_readError(readError), m_bytes(64 * 1024) {}
 
-    // Refills an exhausted range; false once the file has no more bytes
-    // (and from then on without asking the file again).
+    // Refills an exhausted range; false once the file has no more bytes or
+    // a read failed (and from then on without asking the file again).
     bool Refill(const unsigned char*& next, const unsigned char*& end)
     {
-        const size_t filled = m_exhausted ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_file);
+        const size_t filled = m_exhausted ? 0 : ReadUpTo(m_file, m_bytes.data(), m_bytes.size(), m_readError);
         m_exhausted = filled == 0;
         next = m_bytes.data();
         end = next + filled;
@@ -86,6 +86,7 @@ public:
 
 private:
     FILE* m_file;
+    int& m_readError;
     std::vector<unsigned char> m_bytes;
     bool m_exhausted = false;
 };
@@ -115,19 +116,36 @@ void UnmapZeroes(unsigned char* block, size_t size)
 
 }  // namespace
 
+// A failed read is left for the driver to report, once both probes have answered.
 bool IsPcxFile(FILE* file)
 {
     PcxHeader header;
-    return SeekFile(file, 0, SEEK_SET) && ReadHeader(file, header) && StartsLikePcx(header);
+    return SeekFile(file, 0, SEEK_SET) && std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize &&
+           StartsLikePcx(header);
 }
 
+// A read that fails, wherever in the file, is no end of the file: the load
+// fails with the system's reason instead of keeping what it did not read.
 bool CPCX::LoadFromStream(FILE* file)
+{
+    int readError = 0;
+    const bool loaded = ReadImage(file, readError);
+    if (readError == 0)
+        return loaded;
+    DiscardLines();
+    ReportCannotRead(readError);
+    return false;
+}
+
+// Stops at a failed read without a line of its own: the caller reports it.
+bool CPCX::ReadImage(FILE* file, int& readError)
 {
     m_file = file;
     const int64_t fileSize = FileSizeFromStart(file);
     PcxHeader header;
-    if (fileSize < 0 || !ReadHeader(file, header) || !StartsLikePcx(header)) {
-        std::puts("ERROR: This seems to be not a valid PCX file");
+    if (fileSize < 0 || !ReadHeader(file, header, readError) || !StartsLikePcx(header)) {
+        if (readError == 0)
+            std::puts("ERROR: This seems to be not a valid PCX file");
         return false;
     }
     if (header.BitsPerPixel() != 8) {
@@ -138,9 +156,10 @@ bool CPCX::LoadFromStream(FILE* file)
         std::puts("ERROR: Unsupported planes in PCX file, we support only one plane");
         return false;
     }
-    m_hasColours = ReadVgaPalette(file, fileSize, m_colours);
+    m_hasColours = ReadVgaPalette(file, fileSize, m_colours, readError);
     if (!m_hasColours) {
-        std::puts("ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
+        if (readError == 0)
+            std::puts("ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
         return false;
     }
 
@@ -164,25 +183,30 @@ bool CPCX::LoadFromStream(FILE* file)
     // memory is a refusal like any other, not a crash.
     try {
         m_lines = new unsigned char*[m_height]();
-        DecodeLines(lineLength);
+        DecodeLines(lineLength, readError);
     } catch (const std::bad_alloc&) {
-        FreeLines(m_lines, m_height);
-        m_lines = nullptr;
-        m_width = 0;
-        m_height = 0;
+        DiscardLines();
         std::puts("ERROR: Not enough memory to load the image");
         return false;
     }
     return true;
 }
 
+void CPCX::DiscardLines()
+{
+    FreeLines(m_lines, m_height);
+    m_lines = nullptr;
+    m_width = 0;
+    m_height = 0;
+}
+
 // Run-length decoding, line after line from the top. A run never spills into
 // the next line: what is left of it at a line's end is dropped. Past the end
 // of the file every code reads as a literal 0, and a run byte that is the
 // file's last byte repeats the value of the code before it.
-void CPCX::DecodeLines(uint32_t lineLength)
+void CPCX::DecodeLines(uint32_t lineLength, int& readError)
 {
-    ByteBuffer buffer(m_file);
+    ByteBuffer buffer(m_file, readError);
     // Kept in locals so that the compiler can hold them in registers across
     // the stores into the line.
     const unsigned char* next = nullptr;
@@ -223,6 +247,8 @@ void CPCX::DecodeLines(uint32_t lineLength)
             } else {
                 // At the buffer's edge or the file's end, a byte at a time.
                 if (next == end && !buffer.Refill(next, end)) {
+                    if (readError != 0)
+                        return;  // nothing after a failed read is kept
                     std::memset(line + x, 0, lineLength - x);
                     ShareZeroLines(y + 1, lineLength);
                     return;

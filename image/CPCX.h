@@ -21,7 +21,11 @@ public:
     unsigned char* GetLine(unsigned y) override;
 
 private:
-    void DecodeLines(uint32_t lineLength);
+    // Both note a failed read in `readError`; lines past it are zeros.
+    bool ReadImage(FILE* file, int& readError);
+    void DecodeLines(uint32_t lineLength, int& readError);
+    // Frees the lines of a load that failed half-way and forgets the size.
+    void DiscardLines();
     void ShareZeroLines(uint32_t first, uint32_t lineLength);
 
     // The lines from m_firstZeroLine on, which no byte of the file reaches,

@@ -5,22 +5,92 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr size_t kSignatureSize = 8;
+// Of the seven interlace passes (numbered from 0 here), the first six hold
+// every pixel of the even lines and the last holds the odd lines, whole.
+constexpr int kEvenLinePasses = 6;
+// The most a pass's rows are allocated by at once (a wider row gets a block
+// of its own).
+constexpr size_t kPassBlockBytes = size_t{64} << 10;
+
+// Maps the pages of a new block in one call, where the system can, rather
+// than in a page fault each as rows fill it: where faults are dear (in a
+// virtual machine, for one) they cost more than decoding the rows. Only
+// a hint; the block's contents stay as they are.
+void MapPagesAtOnce(unsigned char* block, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t firstPage = (start + kPageSize - 1) / kPageSize * kPageSize;
+    const uintptr_t endPage = (start + size) / kPageSize * kPageSize;
+    if (endPage > firstPage)
+        madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+// The pixels of one interlace pass, a small image of their own, in blocks
+// of whole rows allocated as the rows arrive: it never takes more memory
+// than the rows decoded so far, and little beyond their pixels.
+class PassPixels {
+public:
+    PassPixels() = default;
+    PassPixels(uint32_t width, uint32_t height)
+        : m_width(width), m_height(height),
+          m_rowsPerBlock(static_cast<uint32_t>(std::clamp<size_t>(kPassBlockBytes / width, 1, height)))
+    {
+    }
+
+    // Memory for the next row.
+    unsigned char* AddRow()
+    {
+        if (m_rows % m_rowsPerBlock == 0) {
+            const size_t blockSize = size_t{std::min(m_rowsPerBlock, m_height - m_rows)} * m_width;
+            std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
+            MapPagesAtOnce(block.get(), blockSize);
+            m_blocks.push_back(std::move(block));
+        }
+        return Row(m_rows++);
+    }
+
+    unsigned char* Row(uint32_t row) const
+    {
+        return m_blocks[row / m_rowsPerBlock].get() + size_t{row % m_rowsPerBlock} * m_width;
+    }
+
+private:
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t m_rowsPerBlock = 1;
+    uint32_t m_rows = 0;
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+};
 
 // Everything one load allocates, freed on every way out of it unless the
-// rows have been handed over. libpng reports errors by longjmp, so the
-// members a load sets after its setjmp are volatile: they keep their values
-// across the jump.
+// rows have been handed over. It belongs to the caller of the frame that
+// holds the setjmp, so that a longjmp out of libpng leaves it as it was.
 struct PngReading {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    unsigned char** volatile rows = nullptr;  // rows not reached yet are null
-    volatile uint32_t rowCount = 0;
-    unsigned char* volatile scratch = nullptr;
+    unsigned char** rows = nullptr;  // rows not reached yet are null
+    uint32_t rowCount = 0;
+    std::unique_ptr<unsigned char[]> scratch;
+    PassPixels passes[kEvenLinePasses];
 
     PngReading() = default;
     PngReading(const PngReading&) = delete;
@@ -32,7 +102,6 @@ struct PngReading {
                 delete[] rows[y];
             delete[] rows;
         }
-        delete[] scratch;
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
 };
@@ -56,6 +125,117 @@ bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char
         colours[3 * index + 1] = palette[index].green;
         colours[3 * index + 2] = palette[index].blue;
     }
+    return true;
+}
+
+// The rows libpng hands out for an interlace pass: none when the pass holds
+// no pixels (an image narrower or lower than 8 pixels skips some passes).
+uint32_t RowsInPass(uint32_t width, uint32_t height, int pass)
+{
+    return PNG_PASS_COLS(width, pass) == 0 ? 0 : PNG_PASS_ROWS(height, pass);
+}
+
+// Every pixel of an even line is in exactly one of the first six passes.
+void BuildEvenLines(PngReading& reading, uint32_t width, uint32_t height)
+{
+    for (uint32_t y = 0; y < height; y += 2) {
+        unsigned char* line = reading.rows[y] = new unsigned char[width];
+        for (int pass = 0; pass < kEvenLinePasses; ++pass) {
+            const uint32_t columns = PNG_PASS_COLS(width, pass);
+            if (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || columns == 0)
+                continue;
+            const unsigned char* row =
+                reading.passes[pass].Row((y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass));
+            unsigned char* pixel = line + PNG_PASS_START_COL(pass);
+            const uint32_t step = PNG_PASS_COL_OFFSET(pass);
+            for (uint32_t x = 0; x < columns; ++x)
+                pixel[x * step] = row[x];
+        }
+    }
+}
+
+// An interlaced image without libpng's interlace handling, which would
+// allocate every line a pass touches in full: the first six passes are kept
+// as they come, each as its own small image, until the sixth ends, when
+// every even line is complete; the even lines are built and the passes
+// freed; the last pass, the odd lines whole, is read straight into them.
+// libpng writes a whole line's bytes into every row it is given, so the
+// narrower rows of a pass go through the scratch row. Called from the frame
+// that holds the setjmp; its own locals need no destructor.
+void ReadInterlacedLines(PngReading& reading, uint32_t width, uint32_t height, size_t rowBytes)
+{
+    png_structp png = reading.png;
+    unsigned char* scratch = reading.scratch.get();
+    for (int pass = 0; pass < kEvenLinePasses; ++pass) {
+        const uint32_t rows = RowsInPass(width, height, pass);
+        if (rows == 0)
+            continue;
+        const uint32_t columns = PNG_PASS_COLS(width, pass);
+        reading.passes[pass] = PassPixels(columns, rows);
+        for (uint32_t row = 0; row < rows; ++row) {
+            png_read_row(png, scratch, nullptr);
+            std::memcpy(reading.passes[pass].AddRow(), scratch, columns);
+        }
+    }
+    BuildEvenLines(reading, width, height);
+    for (PassPixels& pass : reading.passes)
+        pass = PassPixels();
+    for (uint32_t y = 1; y < height; y += 2) {
+        reading.rows[y] = new unsigned char[rowBytes];
+        png_read_row(png, reading.rows[y], nullptr);
+    }
+}
+
+// Reads the image up to and including its end chunk, with no
+// transformations. Every libpng call that can report an error is made while
+// this frame, which holds the setjmp, is live; what the load keeps lives in
+// `reading`. False when libpng reported an error (it printed its own line).
+//
+// A row gets its memory when libpng first has pixels for it, so that a file
+// declaring a huge image but holding little data costs little. An image
+// that will be refused for its kind is still decoded to the end, so that a
+// damaged file gets the library's error first, but into no memory of ours.
+bool ReadImage(PngReading& reading, FILE* file)
+{
+    png_structp png = reading.png;
+    png_infop info = reading.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
+    // Ancillary chunks are never looked at: skipped unread, bar their CRC,
+    // a chunk that claims gigabytes costs nothing.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_read_info(png, info);
+    png_read_update_info(png, info);
+
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
+    if (!keepRows) {
+        // Decoded into libpng's own row buffer alone.
+        const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            const uint32_t rows = interlaced ? RowsInPass(width, height, pass) : height;
+            for (uint32_t row = 0; row < rows; ++row)
+                png_read_row(png, nullptr, nullptr);
+        }
+    } else {
+        reading.rows = new unsigned char*[height]();
+        reading.rowCount = height;
+        if (interlaced) {
+            reading.scratch.reset(new unsigned char[rowBytes]);
+            ReadInterlacedLines(reading, width, height, rowBytes);
+        } else {
+            for (uint32_t y = 0; y < height; ++y) {
+                reading.rows[y] = new unsigned char[rowBytes];
+                png_read_row(png, reading.rows[y], nullptr);
+            }
+        }
+    }
+    png_read_end(png, info);
     return true;
 }
 
@@ -83,12 +263,8 @@ bool CPNG::LoadFromStream(FILE* file)
     }
 }
 
-// The whole load from libpng's point of view: every libpng call is made
-// while this frame, which holds the setjmp, is live. The image is read up
-// to and including its end chunk, with no transformations; interlaced
-// images come out whole. An image that will be refused for its kind is
-// still decoded to the end, so that a damaged file gets the library's error
-// first, but into one scratch row.
+// The whole load: libpng's structures, the image read by ReadImage, the
+// checks of its kind, and the lines handed over.
 bool CPNG::Decode()
 {
     PngReading reading;
@@ -106,45 +282,12 @@ bool CPNG::Decode()
     }
     png_infop info = reading.info;
 
-    if (setjmp(png_jmpbuf(png))) {
+    if (!ReadImage(reading, m_file)) {
         std::fclose(m_file);
         m_file = nullptr;
         std::puts("ERROR: Internal PNG error reading data");
         return false;
     }
-    png_init_io(png, m_file);
-    png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
-    // Ancillary chunks are never looked at: skipped unread, bar their CRC,
-    // a chunk that claims gigabytes costs nothing.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_read_info(png, info);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-
-    const uint32_t height = png_get_image_height(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
-    if (keepRows) {
-        reading.rows = new unsigned char*[height]();
-        reading.rowCount = height;
-    } else {
-        reading.scratch = new unsigned char[rowBytes];
-    }
-    // A row gets its memory when libpng first has pixels for it, so that a
-    // file declaring a huge image but holding little data costs little.
-    for (int pass = 0; pass < passes; ++pass) {
-        for (uint32_t y = 0; y < height; ++y) {
-            unsigned char* row = reading.scratch;
-            if (keepRows) {
-                row = reading.rows[y];
-                if (row == nullptr &&
-                    (passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, png_get_current_pass_number(png))))
-                    row = reading.rows[y] = new unsigned char[rowBytes];
-            }
-            png_read_row(png, row, nullptr);
-        }
-    }
-    png_read_end(png, info);
 
     if (png_get_bit_depth(png, info) != 8) {
         std::puts("ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
@@ -158,7 +301,7 @@ bool CPNG::Decode()
     // One 8-bit sample per pixel: each row is exactly a line of the image.
     m_hasColours = ReadSampleColours(png, info, m_colours);
     m_width = png_get_image_width(png, info);
-    m_height = height;
+    m_height = png_get_image_height(png, info);
     m_lines = reading.rows;
     reading.rows = nullptr;
     reading.rowCount = 0;

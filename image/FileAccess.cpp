@@ -13,17 +13,14 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <string>
-
 namespace {
 
 FILE* OpenUtf8(const char* path)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (length == 0)
+    std::u16string name;
+    if (!Utf16FromWtf8(path, name))
         return std::fopen(path, "rb");  // not UTF-8: leave it to the system's code page
-    std::wstring widePath(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, &widePath[0], length);
+    const std::wstring widePath(name.begin(), name.end());
     FILE* file = _wfopen(widePath.c_str(), L"rb");
     // A directory fails to open here, with a vaguer reason than elsewhere.
     if (file == nullptr) {
@@ -49,6 +46,26 @@ FILE* OpenUtf8(const char* path) { return std::fopen(path, "rb"); }
 
 namespace {
 
+constexpr char16_t kFirstSurrogate = 0xD800;
+constexpr char16_t kFirstLowSurrogate = 0xDC00;
+constexpr uint32_t kFirstSupplementary = 0x10000;
+
+void AppendUtf8(std::string& text, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        text += static_cast<char>(codePoint);
+        return;
+    }
+    const int continuations = codePoint < 0x800 ? 1 : codePoint < kFirstSupplementary ? 2 : 3;
+    static constexpr unsigned char kLeads[] = {0, 0xC0, 0xE0, 0xF0};
+    text += static_cast<char>(kLeads[continuations] | (codePoint >> (6 * continuations)));
+    for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
+        text += static_cast<char>(0x80 | ((codePoint >> shift) & 0x3F));
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= kFirstSurrogate && unit < kFirstLowSurrogate; }
+bool IsLowSurrogate(char16_t unit) { return unit >= kFirstLowSurrogate && unit <= 0xDFFF; }
+
 void ReportCannotOpen(int error) { std::printf("ERROR: Cannot open file: %s\n", std::strerror(error)); }
 
 // Why an open `file` cannot be read as a screenshot, or 0. A directory opens
@@ -71,6 +88,75 @@ int UnreadableReason(FILE* file)
 
 }  // namespace
 
+std::string Wtf8FromUtf16(const std::u16string& name)
+{
+    std::string text;
+    for (size_t i = 0; i < name.size(); ++i) {
+        uint32_t codePoint = name[i];
+        if (IsHighSurrogate(name[i]) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+            codePoint = kFirstSupplementary + ((codePoint - kFirstSurrogate) << 10) + (name[i + 1] - kFirstLowSurrogate);
+            ++i;
+        }
+        AppendUtf8(text, codePoint);
+    }
+    return text;
+}
+
+bool Utf16FromWtf8(const std::string& path, std::u16string& name)
+{
+    name.clear();
+    for (size_t at = 0; at < path.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeWtf8(path.data() + at, path.size() - at, codePoint);
+        if (length == 0)
+            return false;
+        at += length;
+        if (codePoint < kFirstSupplementary) {
+            name += static_cast<char16_t>(codePoint);
+        } else {
+            codePoint -= kFirstSupplementary;
+            name += static_cast<char16_t>(kFirstSurrogate + (codePoint >> 10));
+            name += static_cast<char16_t>(kFirstLowSurrogate + (codePoint & 0x3FF));
+        }
+    }
+    return true;
+}
+
+size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = 0;
+    uint32_t smallest = 0;  // below it, the form is overlong
+    if (lead >= 0xC0 && lead < 0xE0) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+        codePoint = lead & 0x07;
+        smallest = kFirstSupplementary;
+    } else {
+        return 0;
+    }
+    if (size < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto continuation = static_cast<unsigned char>(text[i]);
+        if ((continuation & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (continuation & 0x3F);
+    }
+    return codePoint >= smallest && codePoint <= 0x10FFFF ? length : 0;
+}
+
 FILE* OpenForBinaryReading(const char* path)
 {
     FILE* file = OpenUtf8(path);
@@ -91,6 +177,20 @@ void ReportFailedRead(FILE* file)
 {
     if (std::ferror(file))
         ReportCannotOpen(errno != 0 ? errno : EIO);
+}
+
+size_t ReadUpTo(FILE* file, void* bytes, size_t size, int& readError)
+{
+    errno = 0;
+    const size_t count = std::fread(bytes, 1, size, file);
+    if (count < size && std::ferror(file) && readError == 0)
+        readError = errno != 0 ? errno : EIO;
+    return count;
+}
+
+void ReportCannotRead(int readError)
+{
+    std::printf("ERROR: Cannot read file: %s\n", std::strerror(readError));
 }
 
 bool SeekFile(FILE* file, int64_t offset, int origin)

@@ -4,10 +4,25 @@
 // larger than 2 GiB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-// Opens the file at the UTF-8 `path` for binary reading; on failure prints
+// Windows names are UTF-16 that need not be well formed: NTFS allows a
+// surrogate without its pair. Such a name travels as WTF-8, which is UTF-8
+// that also encodes a lone surrogate (as ED A0 80 to ED BF BF), so that it
+// comes back as the same wide string and opens.
+std::string Wtf8FromUtf16(const std::u16string& name);
+// False where `path` is no WTF-8.
+bool Utf16FromWtf8(const std::string& path, std::u16string& name);
+// The code point encoded at the start of `text` (at most `size` bytes) and
+// the length of its encoding, or 0 where the bytes there are no UTF-8
+// sequence (a stray or missing continuation byte, an overlong form, beyond
+// U+10FFFF). A lone surrogate counts as a sequence, as in WTF-8.
+size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint);
+
+// Opens the file at the UTF-8 (on Windows WTF-8) `path` for binary reading; on failure prints
 // "ERROR: Cannot open file: " with the system's reason and returns null.
 // What opens but cannot be read as a screenshot fails the same way: a
 // directory ("Is a directory", on every system) or a stream that cannot be
@@ -17,6 +32,14 @@ FILE* OpenForBinaryReading(const char* path);
 // After `file` has been read: if a read failed, prints the same line as
 // OpenForBinaryReading with the reason left in errno.
 void ReportFailedRead(FILE* file);
+
+// Reads up to `size` bytes and returns how many arrived: fewer where the
+// file ends or where a read fails, which is no end of the file: then
+// `readError` gets the system's reason, unless it holds one already.
+size_t ReadUpTo(FILE* file, void* bytes, size_t size, int& readError);
+
+// Prints "ERROR: Cannot read file: " and the system's reason.
+void ReportCannotRead(int readError);
 
 // Seeks to `offset` bytes from `origin` (SEEK_SET, SEEK_END); true on success.
 bool SeekFile(FILE* file, int64_t offset, int origin);

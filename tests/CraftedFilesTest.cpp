@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -245,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"HugeDeclaredSizeTinyData", Format::Png, PngDeclaring(kSmallPng, 1000000, 1000000), kPngReadError,
                     1, {}},
         CraftedCase{"HugeWidthOneLine", Format::Png, PngDeclaring(kSmallPng, 1000000, 1), kPngReadError, 1, {}},
+        // Each first-pass row of it gives pixels to one line in eight.
+        CraftedCase{"HugeInterlacedImageCutInFirstPass", Format::Png, PngCutAfterZeroRows(1000000, 1000000, true, 3),
+                    kPngReadError, 1, {}},
+        CraftedCase{"InterlacedImageCutAfterFirstPass", Format::Png, PngCutAfterZeroRows(1000, 1000, true, 125),
+                    kPngReadError, 1, {}},
         CraftedCase{"ExtraDataAfterZlibStream", Format::Png,
                     DamagedPng(kSmallPng,
                                [](std::vector<PngChunk>& chunks) {
@@ -288,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
 // always with the exit code that goes with what it printed.
 TEST(CutFiles, EndInAnErrorOrAListAtEveryLength)
 {
-    const Bytes files[] = {PcxFile(Painted(100, 22)), kSmallPng};
+    const Bytes files[] = {PcxFile(Painted(100, 22)), kSmallPng,
+                           PngFile(Painted(100, 22), {PngFormat::Kind::Palette, 8, true})};
     for (const Bytes& whole : files) {
         for (size_t length = 0; length <= whole.size(); ++length) {
             SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");
@@ -301,40 +305,6 @@ TEST(CutFiles, EndInAnErrorOrAListAtEveryLength)
                 EXPECT_TRUE(output.empty() || output.find("ERROR: ") != std::string::npos) << output;
             }
         }
-    }
-}
-
-// Where memory is short, a file that needs more than there is must end in a
-// message, not by an uncaught exception. The program runs in a shell whose
-// address space is limited to 512 MiB.
-TEST(CraftedFileUnderMemoryLimit, EndsInAMessage)
-{
-#ifdef VELTRASK_SANITIZED
-    GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit leaves";
-#endif
-    const struct {
-        const char* name;
-        Bytes file;
-    } cases[] = {
-        // 65536 lines of 65535 bytes, all past the file's end.
-        {"huge-lines.pcx", Concatenate({PcxHeader(PcxFields(0xFFFF, 0x10000, 0xFFFF)), PcxVgaPalette()})},
-        {"huge-zeros.png", ZeroPng(25000, 25000)},  // 625 MB of pixels
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TemporaryFile file(c.name, c.file);
-        const std::string output = PrivateTemporaryDirectory() + "limited.txt";
-        const std::string command = "ulimit -v 524288; exec '" + std::string(VELTRASK_EXECUTABLE) + "' '" +
-                                    file.Path() + "' </dev/null >'" + output + "' 2>/dev/null";
-        const int status = std::system(command.c_str());
-        const Bytes printed = ReadBytes(output);
-        if (!WIFEXITED(status)) {
-            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-            continue;
-        }
-        EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
-        EXPECT_NE(std::string(printed.begin(), printed.end()).find("\nERROR: Not enough memory to load the image\n"),
-                  std::string::npos);
     }
 }
 

@@ -269,7 +269,11 @@ TEST(PauseOnATerminal, ConsumesAWholeEscapeSequence)
 {
     ProgramOnTerminal run;
     ASSERT_NO_FATAL_FAILURE(run.StartAndReachThePrompt());
-    run.Type("\x1b[A");  // arrow up
+    // Arrow up, whose bytes need not arrive together: the rest a moment
+    // after the escape.
+    run.Type("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.Type("[A");
     const int status = run.Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_TRUE(run.Echoes());

@@ -92,10 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Concatenate({{12}, Repeated(767 + 5, 1), Repeated(1600 - 773, 0)})}),
     [](const testing::TestParamInfo<RunLengthCase>& info) { return info.param.name; });
 
+constexpr size_t kWholeFile = SIZE_MAX;
+
 struct RefusalCase {
     const char* name;
     Bytes file;
-    const char* expectedOutput;
+    std::string expectedOutput;
+    // Where not the whole file: reads fail once they have delivered this many bytes.
+    size_t readableBytes = kWholeFile;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -106,7 +110,7 @@ TEST_P(PcxRefusalTest, PrintsOneErrorAndAllocatesNothing)
 {
     const RefusalCase& c = GetParam();
     CPCX reader;
-    FILE* file = OpenAsFile(c.file);
+    FILE* file = c.readableBytes == kWholeFile ? OpenAsFile(c.file) : OpenAsFileFailingAfter(c.file, c.readableBytes);
     CaptureStdout();
     EXPECT_FALSE(reader.LoadFromStream(file));
     EXPECT_EQ(GetCapturedStdout(), c.expectedOutput);
@@ -181,6 +185,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PlanesBeforePalette", WithoutPalette([](PcxHeaderFields& f) { f.planes = 3; }), kPlanes},
         RefusalCase{"PaletteBeforeSize", WithoutPalette([](PcxHeaderFields& f) { f.xmin = 100; }), kPalette}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// A read that fails is not the end of the file, wherever it happens: the
+// header (128 bytes), the palette (its marker and 768 colour bytes) or the image data.
+const Bytes kScreenshotPcx = PcxFile(Screenshot(100, 30));
+constexpr const char* kCannotRead = "ERROR: Cannot read file: Input/output error\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadFailures, PcxRefusalTest,
+    testing::Values(RefusalCase{"InHeader", kScreenshotPcx, kCannotRead, 100},
+                    RefusalCase{"AtPaletteMarker", kScreenshotPcx, kCannotRead, 128},
+                    RefusalCase{"InPaletteColours", kScreenshotPcx, kCannotRead, 128 + 300},
+                    RefusalCase{"AtImageDataStart", kScreenshotPcx, PcxHeaderLines(100, 30) + kCannotRead, 128 + 769},
+                    RefusalCase{"InImageData", kScreenshotPcx, PcxHeaderLines(100, 30) + kCannotRead, 128 + 769 + 50}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// Through the same kind of stream, the end of the file is what it always was.
+TEST(PcxReader, EndOfFileIsNoReadFailure)
+{
+    // 300 bytes of data: the decoder reads on into the palette and past it.
+    const Bytes cutShort = Concatenate({FirstBytes(kScreenshotPcx, 128 + 300), PcxVgaPalette()});
+    CPCX reader;
+    CaptureStdout();
+    ASSERT_TRUE(reader.LoadFromStream(OpenAsFileFailingAfter(cutShort, kWholeFile)));
+    EXPECT_EQ(GetCapturedStdout(), PcxHeaderLines(100, 30));
+    const LoadResult expected = Load(cutShort);
+    for (uint32_t y = 0; y < reader.m_height; ++y)
+        ASSERT_TRUE(std::equal(expected.pixels.begin() + y * 100, expected.pixels.begin() + (y + 1) * 100,
+                               reader.GetLine(y)))
+            << "line " << y;
+    reader.Release();
+}
 
 // Random code streams of every shape, decoded by the reader and by a plain
 // decoder: literals, runs of 0 to 63, streams that end on a run code, and

@@ -69,17 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"InterlacedGrey", {Kind::Grey, 8, true}}),
     [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
-TEST(PngReader, InterlacedImagesWithEmptyPassesComeOutWhole)
+// The seven passes of an interlaced image each take every eighth, fourth or
+// second pixel of every eighth, fourth or second line: every width and
+// height up to 17 gives each remainder by 8, and below 8 pixels a side some
+// passes hold no pixels at all.
+TEST(PngReader, InterlacedImagesOfEverySizeGiveTheSameLines)
 {
-    // Below 8 pixels a side some of the seven passes hold no pixels at all.
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 3}, {5, 1}, {1, 7}, {7, 9}, {9, 2}, {17, 13}};
+    std::vector<std::pair<uint32_t, uint32_t>> sizes = {{1, 1000}, {1000, 1}, {2, 333}, {333, 2}, {100, 22}};
+    for (uint32_t width = 1; width <= 17; ++width)
+        for (uint32_t height = 1; height <= 17; ++height)
+            sizes.emplace_back(width, height);
     for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         Screenshot picture(width, height);
         for (size_t i = 0; i < picture.pixels.size(); ++i)
             picture.pixels[i] = static_cast<unsigned char>(i * 37 + 11);
-        const PngLoad result = Load(PngFile(picture, {Kind::Palette, 8, true}));
-        ASSERT_TRUE(result.loaded) << result.errors;
-        EXPECT_EQ(result.pixels, picture.pixels) << width << " x " << height;
+        const PngLoad interlaced = Load(PngFile(picture, {Kind::Palette, 8, true}));
+        const PngLoad plain = Load(PngFile(picture, {Kind::Palette, 8, false}));
+        ASSERT_TRUE(interlaced.loaded) << interlaced.errors;
+        EXPECT_EQ(interlaced.output, plain.output);
+        EXPECT_EQ(interlaced.errors, "");
+        EXPECT_EQ(interlaced.pixels, plain.pixels);
+        EXPECT_EQ(interlaced.pixels, picture.pixels);
     }
 }
 
@@ -114,6 +125,27 @@ constexpr const char* kReadError = "ERROR: Internal PNG error reading data\n";
 
 Bytes SmallPng(PngFormat format) { return PngFile(PaintedScreenshot(100, 22), format); }
 
+// A picture whose every pixel differs from its neighbours, so that each
+// pass of it takes its share of the compressed data.
+Bytes NoisyInterlacedPng()
+{
+    Screenshot picture(64, 48);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<unsigned char>((i * i * 2654435761u) >> 13);
+    return PngFile(picture, {Kind::Palette, 8, true});
+}
+
+// The image data ends, in a whole chunk, after `thirtySeconds` 32nds of its
+// compressed bytes. In the noisy picture the passes take 1/64, 1/64, 1/32,
+// 1/16, 1/8, 1/4 and 1/2 of the pixels: 1/32 ends in the second pass, 12/32
+// in the sixth, 28/32 in the last, after the even lines are built.
+Bytes ImageDataEndingAt(const Bytes& png, size_t thirtySeconds)
+{
+    return DamagedPng(png, [thirtySeconds](std::vector<PngChunk>& chunks) {
+        PngChunk& data = chunks[PngChunkIndex(chunks, "IDAT")];
+        data = MakePngChunk("IDAT", FirstBytes(data.data, data.data.size() * thirtySeconds / 32));
+    });
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngRefusedTest,
@@ -133,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         RefusedCase{"RgbCutInImageData", PngCutInImageData(SmallPng({Kind::Rgb, 8, false})), kReadError, true},
         RefusedCase{"CutInImageData", PngCutInImageData(SmallPng({})), kReadError, true},
+        RefusedCase{"InterlacedCutInImageData", PngCutInImageData(NoisyInterlacedPng()), kReadError, true},
+        RefusedCase{"InterlacedDataEndsInSecondPass", ImageDataEndingAt(NoisyInterlacedPng(), 1), kReadError, true},
+        RefusedCase{"InterlacedDataEndsInSixthPass", ImageDataEndingAt(NoisyInterlacedPng(), 12), kReadError, true},
+        RefusedCase{"InterlacedDataEndsInLastPass", ImageDataEndingAt(NoisyInterlacedPng(), 28), kReadError, true},
+        RefusedCase{"InterlacedRgbCutInImageData", PngCutInImageData(SmallPng({Kind::Rgb, 8, true})), kReadError,
+                    true},
         RefusedCase{"NoEndChunk", DamagedPng(SmallPng({}), [](std::vector<PngChunk>& chunks) { chunks.pop_back(); }), kReadError,
                     true},
         RefusedCase{"BadImageDataCrc",

@@ -50,6 +50,12 @@ struct ProgramCase {
     bool nodeToo = true;     // false where node itself stands between the program and the system
     std::string windowsErrors{};  // when set, what a Windows build prints on stderr instead
     bool inputFromPipe = false;  // stdin an empty pipe instead of /dev/null
+    // Standard output unbuffered (through stdbuf -o0), so that each write
+    // fails where it is made, as with Windows' C library, not at a flush.
+    bool unbufferedOutput = false;
+    // When set, the run's address space is limited to this many MiB; only
+    // for the program alone, since a prefix or a sanitizer needs more itself.
+    long addressSpaceMiB = 0;
     // When set, the most the run may hold in memory at once, in MiB; checked
     // for the program alone, without a prefix, whose memory would count too.
     long peakMemoryMiB = 0;
@@ -146,13 +152,19 @@ bool ConnectInput(bool fromPipe)
 
 bool OutputIsAFile(Output output) { return output == Output::ToFile || output == Output::MergedWithErrors; }
 
-// Runs the program with `arguments`, its output going to files in `directory`.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& directory, Output output,
-                      bool inputFromPipe)
+// Runs the program as `programCase` says, with `arguments`, its output going
+// to files in `directory`.
+ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::string>& arguments,
+                      const std::string& directory)
 {
+    const Output output = programCase.output;
     const std::string outputPath = directory + "stdout.txt";
     const std::string errorsPath = directory + "stderr.txt";
-    std::vector<std::string> words = ProgramCommand();
+    std::vector<std::string> words;
+    if (programCase.unbufferedOutput)
+        words = {"stdbuf", "-o0"};
+    const std::vector<std::string> program = ProgramCommand();
+    words.insert(words.end(), program.begin(), program.end());
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -164,8 +176,10 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     if (child == 0) {
         const int err = output == Output::MergedWithErrors ? STDOUT_FILENO
                                                            : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (!ConnectInput(inputFromPipe) || !ConnectOutput(output, outputPath) || err < 0 ||
-            dup2(err, STDERR_FILENO) < 0)
+        const rlim_t addressSpace = static_cast<rlim_t>(programCase.addressSpaceMiB) << 20;
+        const rlimit limit{addressSpace, addressSpace};
+        if (!ConnectInput(programCase.inputFromPipe) || !ConnectOutput(output, outputPath) || err < 0 ||
+            dup2(err, STDERR_FILENO) < 0 || (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0))
             _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -196,6 +210,15 @@ public:
             GTEST_SKIP() << "not shown by the Windows console";
         if (!m_case.nodeToo && IsNodeProgram())
             GTEST_SKIP() << "node stands between the program and the system here";
+#ifdef VELTRASK_SANITIZED
+        const bool sanitized = true;
+#else
+        const bool sanitized = false;
+#endif
+        if (m_case.addressSpaceMiB != 0 && (ProgramCommand().size() != 1 || sanitized))
+            GTEST_SKIP() << "the address space is limited for the program alone, without a checker";
+        if (m_case.unbufferedOutput && sanitized)
+            GTEST_SKIP() << "stdbuf preloads its library ahead of the sanitizer's runtime, which refuses to run so";
         const std::string directory = PrivateTemporaryDirectory();
         if (m_case.prepare)
             m_case.prepare(directory);
@@ -203,7 +226,7 @@ public:
         for (const std::string& argument : m_case.arguments)
             arguments.push_back(Replaced(argument, "$DIR/", directory));
 
-        const ProgramRun run = RunProgram(arguments, directory, m_case.output, m_case.inputFromPipe);
+        const ProgramRun run = RunProgram(m_case, arguments, directory);
         EXPECT_EQ(run.output, Replaced(m_case.expectedOutput, "$DIR/", directory));
         EXPECT_EQ(run.errors, IsWindowsProgram() && !m_case.windowsErrors.empty() ? m_case.windowsErrors
                                                                                   : m_case.expectedErrors);
@@ -221,7 +244,7 @@ private:
 
 const std::string kBanner =
     "\n"
-    "VELTRASK version 1.0\n"
+    "VELTRASK version " VELTRASK_VERSION "\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.\n"
     "====================================\n";
@@ -242,6 +265,7 @@ const std::string kKeyLines =
 const std::string kListHeading = "\n----------- GRFID(s): ------------\n";
 const std::string kNotAList = "\nSeems to be not a valid grfidlist in screenshot\n\n";
 const std::string kTooSmall = "ERROR: Screenshot size to small\n";
+const std::string kNoMemory = "ERROR: Not enough memory to load the image\n";
 const std::string kPngReadError = "ERROR: Internal PNG error reading data\n";
 // libpng's own line for a file that ends before its end chunk.
 const std::string kLibpngReadError = "libpng error: Read Error\n";
@@ -282,6 +306,14 @@ Screenshot WithPixel(Screenshot picture, uint32_t x, unsigned char colour)
 {
     picture.Line(kListLineIndex)[x] = colour;
     return picture;
+}
+
+// An empty background chunk, where a palette image's holds one index.
+Bytes PngWithEmptyBackgroundChunk(const Screenshot& picture)
+{
+    return DamagedPng(PngFile(picture), [](std::vector<PngChunk>& chunks) {
+        chunks.insert(chunks.begin() + static_cast<long>(PngChunkIndex(chunks, "PLTE")) + 1, MakePngChunk("bKGD", {}));
+    });
 }
 
 Bytes PngWithoutEndChunk() { return DamagedPng(PngFile(Painted(100, 22, {})), [](auto& chunks) { chunks.pop_back(); }); }
@@ -343,6 +375,10 @@ std::vector<ProgramCase> ProgramCases()
         programCase.peakMemoryMiB = peakMemoryMiB;
         return programCase;
     };
+    const auto inAddressSpaceMiB = [](long addressSpaceMiB, ProgramCase programCase) {
+        programCase.addressSpaceMiB = addressSpaceMiB;
+        return programCase;
+    };
     // 4 GiB of lines, even untouched, are beyond the 2 GiB of the WebAssembly
     // build's memory: there the load is refused for want of memory.
     const auto beyondWasmMemory = [](ProgramCase programCase) {
@@ -373,6 +409,9 @@ std::vector<ProgramCase> ProgramCases()
         // Lists that are not there
         OnFile("PcxRepeatedKeyColour", "nokey.pcx", PcxFile(repeatedKey), PcxHeaderLines(100, 22) + repeatedKeyText, 0),
         OnFile("PngRepeatedKeyColour", "nokey.png", PngFile(repeatedKey), PngHeaderLines(100, 22) + repeatedKeyText, 0),
+        // Ancillary chunks are skipped unread: a malformed one gets no warning.
+        OnFile("PngMalformedAncillaryChunk", "background.png", PngWithEmptyBackgroundChunk(oneId),
+               PngHeaderLines(100, 22) + oneIdText, 0),
         OnFile("PcxColourOutsideTheKey", "unknown.pcx", PcxFile(unknownColour),
                PcxHeaderLines(100, 22) + unknownColourText, 0),
         OnFile("PngColourOutsideTheKey", "unknown.png", PngFile(unknownColour),
@@ -427,9 +466,20 @@ std::vector<ProgramCase> ProgramCases()
         withinMiB(64, OnMadeFile("SixteenBitRgbaPngOfZeros", "zeros.png",
                                  [] { return ZeroPng(6000, 6000, {Kind::Rgba, 16, false}); },
                                  "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!\n", 1)),
+        // Every eighth line gets pixels from each first-pass row, which holds
+        // an eighth of them: 100 rows once took 100 lines of 1 MB.
+        withinMiB(64, OnMadeFile("InterlacedPngCutInFirstPass", "interlaced.png",
+                                 [] { return PngCutAfterZeroRows(1000000, 1000000, true, 100); }, kPngReadError, 1,
+                                 kLibpngReadError)),
         withinMiB(64, OnMadeFile("RgbPngOfZeros", "zeros.png", [] { return ZeroPng(8000, 8000, {Kind::Rgb, 8, false}); },
                                  "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors\n",
                                  1)),
+        // Where memory is short, a file that needs more than there is ends in
+        // the memory line, not in a crash (here in 512 MiB of address space).
+        inAddressSpaceMiB(512, OnMadeFile("PcxLinesBeyondMemory", "tall.pcx", [tallPcx] { return tallPcx(65535, {}); },
+                                          PcxHeaderLines(65535, 65536) + kNoMemory, 1)),
+        inAddressSpaceMiB(512, OnMadeFile("PngPixelsBeyondMemory", "zeros.png", [] { return ZeroPng(25000, 25000); },
+                                          kNoMemory, 1)),
     };
 
     // Paths that open but cannot be read, and one that could drive a terminal.
@@ -448,10 +498,13 @@ std::vector<ProgramCase> ProgramCases()
     pipe.inputFromPipe = true;
     pipe.windowsToo = false;
     cases.push_back(pipe);
-    // A title change, a bell, a clear screen, DEL, and UTF-8 that stays.
-    ProgramCase controls = OnFile("ControlCharactersInPath", "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f.pcx",
-                                  oneIdPcx, PcxHeaderLines(100, 22) + oneIdText, 0);
-    controls.expectedOutput = Opened("$DIR/a?]0;owned?b?[2J?\u00e9??.pcx") + PcxHeaderLines(100, 22) + oneIdText;
+    // A title change, a bell, a clear screen, DEL, a colour change by the C1
+    // control CSI in UTF-8, and UTF-8 that stays.
+    ProgramCase controls = OnFile("ControlCharactersInPath",
+                                  "a\x1b]0;owned\x07" "b\x1b[2J\x7f\u00e9\x01\x1f\u009b" "31m.pcx", oneIdPcx,
+                                  PcxHeaderLines(100, 22) + oneIdText, 0);
+    controls.expectedOutput =
+        Opened("$DIR/a?]0;owned?b?[2J?\u00e9???31m.pcx") + PcxHeaderLines(100, 22) + oneIdText;
     controls.windowsToo = false;  // Windows allows no control characters in file names
     cases.push_back(controls);
 
@@ -478,6 +531,13 @@ std::vector<ProgramCase> ProgramCases()
         failed.nodeToo = c.output != Output::Closed;
         cases.push_back(failed);
     }
+    // Unbuffered, each write fails on its own and no flush is left to fail.
+    ProgramCase unbuffered{"ListUnbufferedToAFullDevice", {examples + "screenshot.png"}, nullptr, "",
+                           cannotWrite + "No space left on device\n", 1, Output::ToFullDevice};
+    unbuffered.unbufferedOutput = true;
+    unbuffered.windowsToo = false;  // stdbuf cannot reach it; Windows' C library writes so anyway (ListToAFullDevice)
+    unbuffered.nodeToo = false;     // the program's output goes through node, not the C library
+    cases.push_back(unbuffered);
     // With SIGPIPE's default action, the program ends by the signal as before.
     ProgramCase signalled{"ListToAGonePipeEndsBySignal", {examples + "screenshot.png"}, nullptr, "", "", 128 + SIGPIPE,
                           Output::ToGonePipeWithSignal};

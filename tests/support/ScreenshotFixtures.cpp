@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -521,6 +522,41 @@ Bytes PngCutInImageData(const Bytes& png)
     return PngCutInChunk(png, "IDAT", chunks[PngChunkIndex(chunks, "IDAT")].data.size() / 2);
 }
 
+Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows)
+{
+    // Each row is its filter byte and its pixels, all zero.
+    const size_t rowBytes = 1 + (interlaced ? PNG_PASS_COLS(width, 0) : width);
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("zlib could not start");
+    const Bytes zeros(rowBytes);
+    Bytes compressed;
+    unsigned char out[64 * 1024];
+    for (uint32_t row = 0; row < rows; ++row) {
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        // The last row is flushed to a byte boundary, the stream left open.
+        const int flush = row + 1 == rows ? Z_SYNC_FLUSH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.insert(compressed.end(), out, out + (sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+
+    const Palette palette = TestPalette();
+    Bytes colours;
+    for (const Rgb& colour : palette)
+        colours.insert(colours.end(), {colour.red, colour.green, colour.blue});
+    const unsigned char interlace = interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    const Bytes header =
+        Concatenate({BigEndian32(width), BigEndian32(height), {8, PNG_COLOR_TYPE_PALETTE, 0, 0, interlace}});
+    return PngFromChunks(
+        {MakePngChunk("IHDR", header), MakePngChunk("PLTE", colours), MakePngChunk("IDAT", compressed)});
+}
+
 Bytes PngDeclaring(const Bytes& png, uint32_t width, uint32_t height)
 {
     return DamagedPng(png, [=](std::vector<PngChunk>& chunks) {
@@ -585,6 +621,70 @@ FILE* OpenAsFile(const Bytes& bytes)
     if (file == nullptr || !WriteAll(file, bytes))
         throw std::runtime_error("cannot write a temporary file");
     std::rewind(file);
+    return file;
+}
+
+namespace {
+
+// The state behind a stream of OpenAsFileFailingAfter.
+struct FailingFile {
+    Bytes bytes;
+    size_t readable;   // how many bytes reads may still deliver
+    size_t position = 0;
+};
+
+ssize_t ReadFailingFile(void* cookie, char* buffer, size_t size)
+{
+    FailingFile& file = *static_cast<FailingFile*>(cookie);
+    const size_t left = file.position < file.bytes.size() ? file.bytes.size() - file.position : 0;
+    if (left == 0)
+        return 0;
+    if (file.readable == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t count = std::min({size, left, file.readable});
+    std::copy_n(file.bytes.data() + file.position, count, buffer);
+    file.position += count;
+    file.readable -= count;
+    return static_cast<ssize_t>(count);
+}
+
+int SeekFailingFile(void* cookie, off64_t* offset, int origin)
+{
+    FailingFile& file = *static_cast<FailingFile*>(cookie);
+    const off64_t base = origin == SEEK_SET   ? 0
+                         : origin == SEEK_CUR ? static_cast<off64_t>(file.position)
+                                              : static_cast<off64_t>(file.bytes.size());
+    if (base + *offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    file.position = static_cast<size_t>(base + *offset);
+    *offset = static_cast<off64_t>(file.position);
+    return 0;
+}
+
+int CloseFailingFile(void* cookie)
+{
+    delete static_cast<FailingFile*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable)
+{
+    auto* state = new FailingFile{bytes, readable};
+    FILE* file = fopencookie(state, "rb", {ReadFailingFile, nullptr, SeekFailingFile, CloseFailingFile});
+    // Unbuffered, so that every byte counted was asked for by the reader.
+    if (file == nullptr || setvbuf(file, nullptr, _IONBF, 0) != 0) {
+        if (file != nullptr)
+            std::fclose(file);
+        else
+            delete state;
+        throw std::runtime_error("cannot open a failing stream");
+    }
     return file;
 }
 

@@ -142,6 +142,12 @@ Bytes RgbPngFromRgba(uint32_t width, uint32_t height, const Bytes& rgba);
 // to hundreds of megabytes.
 Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
 
+// An 8-bit palette PNG declaring `width` x `height` pixels, interlaced or
+// not, whose image data is the first `rows` rows of zeros (rows of the first
+// pass when interlaced), and then the file ends: a few hundred kilobytes
+// that a reader could take for the whole declared image.
+Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows);
+
 // PNG files taken apart into chunks and put together again, to damage them.
 struct PngChunk {
     std::string type;
@@ -178,6 +184,10 @@ std::string PngHeaderLines(uint32_t width, uint32_t height);
 
 // An anonymous temporary file holding `bytes`, positioned at its start.
 FILE* OpenAsFile(const Bytes& bytes);
+// A stream over `bytes`, unbuffered, whose reads fail (EIO) once they have
+// delivered `readable` bytes, as a failing disk would; seeks always work.
+// Reads past the end of `bytes` find the end of the file as usual.
+FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable);
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
