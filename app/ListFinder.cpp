@@ -135,8 +135,8 @@ void ListFinder::FindKeyShapes(uint32_t y)
             ++end;
         const uint32_t length = end - start;
 
-        uint64_t& lastSeen = m_lastSeen[(row[start] * 0x9E3779B1u) >> (32 - kHashBits)];
-        if (m_pixelsSeen + start - lastSeen <= kFirstSlotReach)
+        uint32_t& lastSeen = m_lastSeen[(row[start] * 0x9E3779B1u) >> (32 - kHashBits)];
+        if (static_cast<uint32_t>(m_pixelsSeen + start - lastSeen) <= kFirstSlotReach)
             m_seenRecently[start / 64] |= uint64_t{1} << (start % 64);
         // The rest of a run has its colour right before it.
         MarkAll(m_seenRecently, start + 1, end);

@@ -86,10 +86,11 @@ private:
     std::vector<std::vector<uint32_t>> m_waiting;
     std::vector<uint32_t> m_scaleOneStarts;  // the newest row's candidates at scale 1
     // Where a colour of each hash was last seen, counted in pixels from
-    // before the first row's first.
+    // before the first row's first, modulo 2^32 (so one seen that long ago
+    // may count as seen again, which only costs a closer look).
     static constexpr uint32_t kHashBits = 12;
-    std::vector<uint64_t> m_lastSeen;
-    uint64_t m_pixelsSeen;
+    std::vector<uint32_t> m_lastSeen;
+    uint32_t m_pixelsSeen;
     std::vector<uint64_t> m_seenRecently;  // a bit per pixel of the newest row
     // Per scale: on which line, and up to which pixel, a reading that found
     // GRFIDs went. A start inside that is the same list read again, shifted.
