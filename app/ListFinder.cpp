@@ -21,6 +21,14 @@ bool EndsWhereAListEnds(const GrfidList& list)
     return list.outcome == GrfidList::Outcome::ZeroSlot || list.outcome == GrfidList::Outcome::LineEnd;
 }
 
+// Bits [from, from + 64) of `bits`, which has a word to spare after the last
+// one read.
+uint64_t BitsFrom(const std::vector<uint64_t>& bits, uint32_t from)
+{
+    const uint32_t word = from / 64, shift = from % 64;
+    return shift == 0 ? bits[word] : (bits[word] >> shift) | (bits[word + 1] << (64 - shift));
+}
+
 // Sets bits [from, to) of `bits`, a word at a time.
 void MarkAll(std::vector<uint64_t>& bits, uint32_t from, uint32_t to)
 {
@@ -69,14 +77,15 @@ ListFinder::ListFinder(uint32_t width)
       m_waiting((kLargestScale - 1) * kLargestScale),
       m_lastSeen(size_t{1} << kHashBits),
       m_pixelsSeen(kFirstSlotReach + 1),  // so that the empty table has seen nothing
-      m_seenRecently((static_cast<size_t>(width) + 63) / 64),
+      // A bit a pixel, and words to spare for the samples read past the row's last word.
+      m_seenRecently(static_cast<size_t>(width) / 64 + 3),
+      m_runStarts(static_cast<size_t>(width) / 64 + 3),
       m_digits(width)
 {
     // Everything a candidate needs is here before the first row: reading
     // one allocates nothing.
     for (size_t i = 0; i < m_waiting.size(); ++i)
         m_waiting[i].reserve(width / (2 + i / kLargestScale) + 1);
-    m_scaleOneStarts.reserve(width);
     m_candidate.grfids.reserve(width / kSlotWidth + 1);
     m_best.list.grfids.reserve(width / kSlotWidth + 1);
     m_best.samples.reserve(static_cast<size_t>(width) * 4);
@@ -101,32 +110,25 @@ void ListFinder::AddRow(const unsigned char* rgba)
     }
 }
 
-bool ListFinder::FirstSlotSeenRecently(uint32_t x) const
-{
-    for (uint32_t i = 0; i < kDigitsPerGrfid; ++i) {
-        const uint32_t sample = x + kFirstSlotStart + kSampleStep * i;
-        if (!((m_seenRecently[sample / 64] >> (sample % 64)) & 1))
-            return false;
-    }
-    return true;
-}
-
-// One walk over the row's runs of one colour finds the key's shape at every
-// scale: sixteen blocks of one colour each, unlike their neighbours, make the
-// middle fourteen runs exactly `scale` pixels long, between two runs at least
-// that long.
+// The key's shape at every scale: sixteen blocks of one colour each, unlike
+// their neighbours. At scales from 2 they are the middle fourteen runs of the
+// row exactly `scale` pixels long, between two runs at least that long,
+// which one walk over the row's runs finds.
 //
 // At scale 1 busy pictures have that shape almost everywhere, so the walk
-// also marks each pixel whose colour may be among the kFirstSlotReach pixels
-// before it, as every sample of the first slot must be. Colours are told
-// apart by a hash there: a colour whose hash another had recently counts as
-// seen, so some pixels are marked that need not be, and none is missed.
+// marks two things instead, a bit a pixel: where a run starts (a pixel unlike
+// the one before), and each pixel whose colour may be among the
+// kFirstSlotReach pixels before it, as every sample of the first slot must
+// be. Colours are told apart by a hash there: a colour whose hash another
+// had recently counts as seen, so some pixels are marked that need not be,
+// and none is missed. The places where both marks line up are then found 64
+// pixels at a time.
 void ListFinder::FindKeyShapes(uint32_t y)
 {
     const Colour* row = Row(y);
     constexpr uint32_t kInnerBlocks = kDigitKeyLength - 2;
     std::fill(m_seenRecently.begin(), m_seenRecently.end(), 0);
-    m_scaleOneStarts.clear();
+    std::fill(m_runStarts.begin(), m_runStarts.end(), 0);
     uint32_t exactRuns[kLargestScale + 1] = {};      // runs of exactly s pixels just before this one
     uint32_t runBeforeThem[kLargestScale + 1] = {};  // the length of the run before those
     for (uint32_t start = 0; start < m_width;) {
@@ -135,23 +137,22 @@ void ListFinder::FindKeyShapes(uint32_t y)
             ++end;
         const uint32_t length = end - start;
 
+        if (start > 0)
+            m_runStarts[start / 64] |= uint64_t{1} << (start % 64);
         uint32_t& lastSeen = m_lastSeen[(row[start] * 0x9E3779B1u) >> (32 - kHashBits)];
         if (static_cast<uint32_t>(m_pixelsSeen + start - lastSeen) <= kFirstSlotReach)
             m_seenRecently[start / 64] |= uint64_t{1} << (start % 64);
         // The rest of a run has its colour right before it.
-        MarkAll(m_seenRecently, start + 1, end);
+        if (length > 1)
+            MarkAll(m_seenRecently, start + 1, end);
         lastSeen = m_pixelsSeen + end - 1;
 
-        for (uint32_t scale = 1; scale <= kLargestScale && scale <= length; ++scale) {
+        for (uint32_t scale = 2; scale <= kLargestScale && scale <= length; ++scale) {
             if (exactRuns[scale] < kInnerBlocks || (exactRuns[scale] == kInnerBlocks && runBeforeThem[scale] < scale))
                 continue;
-            const uint32_t x = start - (kInnerBlocks + 1) * scale;
-            if (scale == 1)
-                m_scaleOneStarts.push_back(x);
-            else
-                m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(x);
+            m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(start - (kInnerBlocks + 1) * scale);
         }
-        for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
+        for (uint32_t scale = 2; scale <= kLargestScale; ++scale) {
             if (length == scale) {
                 ++exactRuns[scale];
             } else {
@@ -163,9 +164,19 @@ void ListFinder::FindKeyShapes(uint32_t y)
     }
     m_pixelsSeen += m_width;
 
-    for (const uint32_t x : m_scaleOneStarts)
-        if ((m_width - x) >= kShortestList && FirstSlotSeenRecently(x))
+    for (uint32_t word = 0; word * 64 < m_width; ++word) {
+        const uint32_t first = word * 64;
+        // Bit i: whether pixel first + i can start a key at scale 1.
+        uint64_t starts = ~uint64_t{0};
+        for (uint32_t digit = 1; digit < kDigitKeyLength; ++digit)
+            starts &= BitsFrom(m_runStarts, first + digit);
+        for (uint32_t i = 0; i < kDigitsPerGrfid; ++i)
+            starts &= BitsFrom(m_seenRecently, first + kFirstSlotStart + kSampleStep * i);
+        for (; starts != 0; starts &= starts - 1) {
+            const uint32_t x = first + static_cast<uint32_t>(__builtin_ctzll(starts));
             ReadCandidates(y, 1, &x, 1);
+        }
+    }
 }
 
 void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count)

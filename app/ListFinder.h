@@ -67,7 +67,6 @@ private:
     };
 
     const Colour* Row(uint32_t y) const;
-    bool FirstSlotSeenRecently(uint32_t x) const;
     // Where row `y` has 16 blocks of `scale` pixels in a row, each one colour
     // and unlike its neighbours: the candidates on that row at that scale.
     void FindKeyShapes(uint32_t y);
@@ -84,14 +83,16 @@ private:
     // Candidates waiting for the rows below their top row, per scale from 2
     // and ring row.
     std::vector<std::vector<uint32_t>> m_waiting;
-    std::vector<uint32_t> m_scaleOneStarts;  // the newest row's candidates at scale 1
     // Where a colour of each hash was last seen, counted in pixels from
     // before the first row's first, modulo 2^32 (so one seen that long ago
     // may count as seen again, which only costs a closer look).
     static constexpr uint32_t kHashBits = 12;
     std::vector<uint32_t> m_lastSeen;
     uint32_t m_pixelsSeen;
-    std::vector<uint64_t> m_seenRecently;  // a bit per pixel of the newest row
+    // A bit per pixel of the newest row: whether its colour was seen in the
+    // kFirstSlotReach pixels before it, and whether it starts a run.
+    std::vector<uint64_t> m_seenRecently;
+    std::vector<uint64_t> m_runStarts;
     // Per scale: on which line, and up to which pixel, a reading that found
     // GRFIDs went. A start inside that is the same list read again, shifted.
     uint32_t m_readLine[kLargestScale + 1] = {};
