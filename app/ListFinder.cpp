@@ -147,10 +147,16 @@ void ListFinder::FindKeyShapes(uint32_t y)
             MarkAll(m_seenRecently, start + 1, end);
         lastSeen = m_pixelsSeen + end - 1;
 
+        start = end;
+        if (length == 1) {  // most runs of busy pictures: no block at scales from 2
+            std::fill(exactRuns + 2, exactRuns + kLargestScale + 1, 0);
+            std::fill(runBeforeThem + 2, runBeforeThem + kLargestScale + 1, 1);
+            continue;
+        }
         for (uint32_t scale = 2; scale <= kLargestScale && scale <= length; ++scale) {
             if (exactRuns[scale] < kInnerBlocks || (exactRuns[scale] == kInnerBlocks && runBeforeThem[scale] < scale))
                 continue;
-            m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(start - (kInnerBlocks + 1) * scale);
+            m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(end - length - (kInnerBlocks + 1) * scale);
         }
         for (uint32_t scale = 2; scale <= kLargestScale; ++scale) {
             if (length == scale) {
@@ -160,7 +166,6 @@ void ListFinder::FindKeyShapes(uint32_t y)
                 runBeforeThem[scale] = length;
             }
         }
-        start = end;
     }
     m_pixelsSeen += m_width;
 
