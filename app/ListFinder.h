@@ -67,8 +67,8 @@ private:
     };
 
     const Colour* Row(uint32_t y) const;
-    // Where row `y` has 16 blocks of `scale` pixels in a row, each one colour
-    // and unlike its neighbours: the candidates on that row at that scale.
+    // Where row `y` has 16 blocks of s pixels in a row, each one colour and
+    // unlike its neighbours: the row's candidates, at every scale s.
     void FindKeyShapes(uint32_t y);
     void ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count);
     bool KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const;
