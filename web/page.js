@@ -78,8 +78,9 @@ function createView(name) {
         part('.strip').classList.remove('hidden');
         const stop = stopSentence(programLine);
         part('.stop').textContent = stop;
-        new Strip(part('.strip-scroll'), programLine, layout,
-          `Line 21 of ${name}, magnified`, `Line 21 of ${name}: ${programLine.grfids.length} GRFID(s) read. ${stop}`);
+        part('.strip-caption').textContent = `Line ${layout.listLine} of the screenshot, magnified`;
+        new Strip(part('.strip-scroll'), programLine, layout, `Line ${layout.listLine} of ${name}, magnified`,
+          `Line ${layout.listLine} of ${name}: ${programLine.grfids.length} GRFID(s) read. ${stop}`);
       }
       if (search) showSearch(part, name, search, layout);
       finish('done', `Finished, exit code ${exitCode}${programLine ? '' : ': no list line was read'}.`);
@@ -112,7 +113,8 @@ const kindNames = {
   jpeg: 'JPEG',
 };
 
-function searchSentence({ status, kind, width, height, rowsSearched, found }, { largestScale, searchPixelLimit }) {
+function searchSentence({ status, kind, width, height, rowsSearched, found },
+  { listLine, largestScale, searchPixelLimit }) {
   const size = `${width} x ${height}`;
   const kindName = kindNames[kind] ?? kind;
   switch (status) {
@@ -141,8 +143,8 @@ function searchSentence({ status, kind, width, height, rowsSearched, found }, { 
       return `This ${kindName} picture has pixels that are not opaque, whose colours the browser does not keep ` +
         'exact, so it was not searched; save the screenshot as PNG instead.';
     case 'pcx':
-      return 'PCX files are not searched: only the game writes them, and it paints the list on line 21, which the ' +
-        'program read above.';
+      return 'PCX files are not searched: only the game writes them, and it paints the list on ' +
+        `line ${listLine}, which the program read above.`;
     case 'undecodable':
       return `The browser could not decode this ${kindName} file, so it was not searched.`;
     case 'unreadable':

@@ -47,6 +47,7 @@ function shownLine(module, line) {
 
 function listLayout(module) {
   return {
+    listLine: module._veltrask_list_line(),
     keyLength: module._veltrask_key_length(),
     firstSlotStart: module._veltrask_first_slot_start(),
     slotWidth: module._veltrask_slot_width(),
