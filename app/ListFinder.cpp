@@ -199,22 +199,17 @@ void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* st
     }
 }
 
-// The cheapest test first: most places with the key's shape fail it.
+// The cheapest of the tests on a whole candidate, made first.
 bool ListFinder::KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const
 {
     if ((m_width - x) / scale < kShortestList)
         return false;
     // The first slot's first digit has to be one of the key's colours.
     const Colour first = row[x + scale * kFirstSlotStart];
-    uint32_t matches = 0;
-    if (scale == 1) {  // the common case, in a form the compiler vectorises
-        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-            matches += row[x + digit] == first;
-    } else {
-        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-            matches += row[x + scale * digit] == first;
-    }
-    return matches != 0;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        if (row[x + scale * digit] == first)
+            return true;
+    return false;
 }
 
 // At least one GRFID is read only if every digit of the first slot is in the key.
