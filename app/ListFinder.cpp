@@ -13,13 +13,9 @@ constexpr unsigned char kOutsideKey = kDigitKeyLength;
 constexpr uint32_t kFirstSlotReach = kFirstSlotStart + kSampleStep * (kDigitsPerGrfid - 1);
 // Samples turned into digits before the first decoding; more as it needs them.
 constexpr uint32_t kFirstSamples = 64;
+// Farther than any two colours are: no row above or below.
+constexpr uint32_t kNothingAround = 256;
 
-size_t RingSlot(uint32_t y) { return y % ListFinder::kLargestScale; }
-
-bool EndsWhereAListEnds(const GrfidList& list)
-{
-    return list.outcome == GrfidList::Outcome::ZeroSlot || list.outcome == GrfidList::Outcome::LineEnd;
-}
 
 // Bits [from, from + 64) of `bits`, which has a word to spare after the last
 // one read.
@@ -73,8 +69,8 @@ uint32_t ListFinder::KeyTable::SlotOf(Colour colour)
 
 ListFinder::ListFinder(uint32_t width)
     : m_width(width),
-      m_rows(static_cast<size_t>(width) * kLargestScale),
-      m_waiting((kLargestScale - 1) * kLargestScale),
+      m_rows(static_cast<size_t>(width) * kRowsKept),
+      m_waiting(kLargestScale * kRowsKept),
       m_lastSeen(size_t{1} << kHashBits),
       m_pixelsSeen(kFirstSlotReach + 1),  // so that the empty table has seen nothing
       // A bit a pixel, and words to spare for the samples read past the row's last word.
@@ -84,8 +80,11 @@ ListFinder::ListFinder(uint32_t width)
 {
     // Everything a candidate needs is here before the first row: reading
     // one allocates nothing.
-    for (size_t i = 0; i < m_waiting.size(); ++i)
-        m_waiting[i].reserve(width / (2 + i / kLargestScale) + 1);
+    for (uint32_t scale = 1; scale <= kLargestScale; ++scale) {
+        for (uint32_t ring = 0; ring < kRowsKept; ++ring)
+            m_waiting[(scale - 1) * kRowsKept + ring].reserve(width / scale + 1);
+        m_readings[scale].resize(kSlotWidth * scale);
+    }
     m_candidate.grfids.reserve(width / kSlotWidth + 1);
     m_best.list.grfids.reserve(width / kSlotWidth + 1);
     m_best.samples.reserve(static_cast<size_t>(width) * 4);
@@ -93,21 +92,28 @@ ListFinder::ListFinder(uint32_t width)
 
 const ListFinder::Colour* ListFinder::Row(uint32_t y) const
 {
-    return m_rows.data() + RingSlot(y) * m_width;
+    return m_rows.data() + static_cast<size_t>(y % kRowsKept) * m_width;
+}
+
+std::vector<uint32_t>& ListFinder::Waiting(uint32_t scale, uint32_t top)
+{
+    return m_waiting[(scale - 1) * kRowsKept + top % kRowsKept];
 }
 
 void ListFinder::AddRow(const unsigned char* rgba)
 {
     const uint32_t y = m_rowsGiven++;
-    std::memcpy(m_rows.data() + RingSlot(y) * m_width, rgba, static_cast<size_t>(m_width) * 4);
+    std::memcpy(m_rows.data() + static_cast<size_t>(y % kRowsKept) * m_width, rgba, static_cast<size_t>(m_width) * 4);
     FindKeyShapes(y);
-    // A block of scale s is whole once its s-th row is here.
-    for (uint32_t scale = 2; scale <= kLargestScale && scale <= y + 1; ++scale) {
-        const uint32_t top = y + 1 - scale;
-        std::vector<uint32_t>& waiting = m_waiting[(scale - 2) * kLargestScale + RingSlot(top)];
-        ReadCandidates(top, scale, waiting.data(), waiting.size());
-        waiting.clear();
-    }
+    // Blocks of scale s whose top row is y - s have the row below them now.
+    for (uint32_t scale = 1; scale <= kLargestScale && scale <= y; ++scale)
+        ReadWaiting(y - scale, scale, true);
+}
+
+void ListFinder::Finish()
+{
+    for (uint32_t scale = 1; scale <= kLargestScale && scale <= m_rowsGiven; ++scale)
+        ReadWaiting(m_rowsGiven - scale, scale, false);
 }
 
 // The key's shape at every scale: sixteen blocks of one colour each, unlike
@@ -156,7 +162,7 @@ void ListFinder::FindKeyShapes(uint32_t y)
         for (uint32_t scale = 2; scale <= kLargestScale && scale <= length; ++scale) {
             if (exactRuns[scale] < kInnerBlocks || (exactRuns[scale] == kInnerBlocks && runBeforeThem[scale] < scale))
                 continue;
-            m_waiting[(scale - 2) * kLargestScale + RingSlot(y)].push_back(end - length - (kInnerBlocks + 1) * scale);
+            Waiting(scale, y).push_back(end - length - (kInnerBlocks + 1) * scale);
         }
         for (uint32_t scale = 2; scale <= kLargestScale; ++scale) {
             if (length == scale) {
@@ -177,26 +183,30 @@ void ListFinder::FindKeyShapes(uint32_t y)
             starts &= BitsFrom(m_runStarts, first + digit);
         for (uint32_t i = 0; i < kDigitsPerGrfid; ++i)
             starts &= BitsFrom(m_seenRecently, first + kFirstSlotStart + kSampleStep * i);
-        for (; starts != 0; starts &= starts - 1) {
-            const uint32_t x = first + static_cast<uint32_t>(__builtin_ctzll(starts));
-            ReadCandidates(y, 1, &x, 1);
-        }
+        for (; starts != 0; starts &= starts - 1)
+            Waiting(1, y).push_back(first + static_cast<uint32_t>(__builtin_ctzll(starts)));
     }
 }
 
-void ListFinder::ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count)
+void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
 {
+    std::vector<uint32_t>& waiting = Waiting(scale, top);
     if (m_readLine[scale] != top) {
         m_readLine[scale] = top;
-        m_readUpTo[scale] = 0;
+        std::fill(m_readings[scale].begin(), m_readings[scale].end(), Reading{});
+        m_lastKeyEnd[scale] = 0;
     }
     const Colour* row = Row(top);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t x = starts[i];
-        if (x >= m_readUpTo[scale] && KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) &&
-            FirstSlotIsInKey(row, x, scale) && KeyBlocksAreUniform(top, x, scale))
-            ReadCandidate(top, x, scale);
+    for (const uint32_t x : waiting) {
+        // A key starting inside the key of the last list on this line is
+        // that list read from the wrong pixel, with the wrong digits.
+        if (x < m_lastKeyEnd[scale])
+            continue;
+        if (KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) && FirstSlotIsInKey(row, x, scale) &&
+            KeyBlocksAreUniform(top, x, scale) && !ReadsAnEarlierListAgain(top, x, scale))
+            ReadCandidate(top, x, scale, hasRowBelow);
     }
+    waiting.clear();
 }
 
 // The cheapest of the tests on a whole candidate, made first.
@@ -237,7 +247,23 @@ bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) c
     return true;
 }
 
-void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale)
+// A key a whole number of slots into an earlier reading of this line, with
+// that reading's colours in that order, starts the rest of the same list:
+// reading it again would find nothing new, and skipping it keeps a row that
+// repeats its key from costing its width for every repetition.
+bool ListFinder::ReadsAnEarlierListAgain(uint32_t top, uint32_t x, uint32_t scale) const
+{
+    const Reading& earlier = m_readings[scale][x % (kSlotWidth * scale)];
+    if (earlier.end <= x || earlier.start >= x)
+        return false;
+    const Colour* row = Row(top);
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        if (row[x + scale * digit] != row[earlier.start + scale * digit])
+            return false;
+    return true;
+}
+
+void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow)
 {
     const Colour* row = Row(top);
     const uint32_t samples = (m_width - x) / scale;
@@ -254,37 +280,119 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale)
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
     }
+    m_readings[scale][x % (kSlotWidth * scale)] = Reading{x, x + scale * m_candidate.stopPixel};
     if (m_candidate.grfids.empty())
         return;
-    m_readUpTo[scale] = x + scale * m_candidate.stopPixel;
-    if (!EndsWhereAListEnds(m_candidate))
-        return;
 
+    const ListEvidence evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
+                                        m_width, x, scale, m_candidate);
+    if (evidence.points < kEnoughEvidence)
+        return;
+    m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
     if (!m_found) {
         m_found = true;
     } else {
         ++m_others;
-        if (!IsBetterThanBest(top, x, scale))
+        if (!IsBetterThanBest(evidence.points, top, x, scale))
             return;
     }
     m_best.line = top;
     m_best.pixel = x;
     m_best.scale = scale;
+    m_best.evidence = evidence.points;
     m_best.list = m_candidate;
     m_best.samples.resize(static_cast<size_t>(samples) * 4);
     for (uint32_t i = 0; i < samples; ++i)
         std::memcpy(&m_best.samples[static_cast<size_t>(i) * 4], &row[x + scale * i], 4);
 }
 
-bool ListFinder::IsBetterThanBest(uint32_t top, uint32_t x, uint32_t scale) const
+bool ListFinder::IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const
 {
-    const size_t count = m_candidate.grfids.size();
-    const size_t bestCount = m_best.list.grfids.size();
-    if (count != bestCount)
-        return count > bestCount;
+    if (evidence != m_best.evidence)
+        return evidence > m_best.evidence;
     if (top != m_best.line)
         return top < m_best.line;
     if (x != m_best.pixel)
         return x < m_best.pixel;
     return scale < m_best.scale;
+}
+
+namespace {
+
+// The largest difference of a channel between two colours.
+uint32_t ColourDistance(ListFinder::Colour a, ListFinder::Colour b)
+{
+    uint32_t largest = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+        largest = std::max(largest, x > y ? x - y : y - x);
+    }
+    return largest;
+}
+
+}  // namespace
+
+ListEvidence ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
+                               uint32_t x, uint32_t scale, const GrfidList& list)
+{
+    ListEvidence evidence;
+    const auto at = [&](uint32_t sample) { return x + scale * sample; };
+    // How far the block's colour is from the nearest of the pixels just
+    // above and below it: over its left edge, and one pixel to either side.
+    const auto distanceAround = [&](uint32_t sample) {
+        const uint32_t left = at(sample), colour = line[left];
+        uint32_t nearest = kNothingAround;
+        for (const Colour* around : {above, below}) {
+            if (around == nullptr)
+                continue;
+            for (uint32_t pixel : {left > 0 ? left - 1 : left, left, std::min(width - 1, left + scale)})
+                nearest = std::min(nearest, ColourDistance(around[pixel], colour));
+        }
+        return nearest;
+    };
+    Colour key[kDigitKeyLength];
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+        key[digit] = line[at(digit)];
+        const uint32_t distance = distanceAround(digit);
+        if (distance > kCloseColours && distance != kNothingAround)
+            ++evidence.keyApart;
+    }
+    const auto digitOf = [&](Colour colour) {
+        return static_cast<uint32_t>(std::find(key, key + kDigitKeyLength, colour) - key);
+    };
+
+    // The digit samples read: every slot up to where reading stopped, the
+    // all-zero slot included, and none past a colour outside the key.
+    const uint32_t slots = static_cast<uint32_t>(list.grfids.size()) +
+                           (list.outcome == GrfidList::Outcome::ZeroSlot ? 1 : 0);
+    const uint32_t end = list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel
+                                                                            : kFirstSlotStart + kSlotWidth * slots;
+    // The two digit samples before, the key's last even ones at first.
+    uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
+    for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
+        const uint32_t inSlot = (sample - kFirstSlotStart) % kSlotWidth;
+        if (inSlot >= kSampleStep * kDigitsPerGrfid)
+            continue;
+        const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
+        const uint32_t digit = digitOf(line[at(sample)]);
+        const bool repeatedGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
+        const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
+                                   static_cast<int>(before) - static_cast<int>(twoBefore);
+        const uint32_t step = digit > before ? digit - before : before - digit;
+        if (repeatedGrfid || (digit != before && continuesStep)) {
+            ++evidence.patterned;
+        } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)]) {
+            // With no row above or below, nothing tells it from the picture.
+            const uint32_t distance = distanceAround(sample);
+            if (distance > kCloseColours && distance != kNothingAround)
+                ++evidence.apart;
+            else if (distance > 0 && distance <= kCloseColours)
+                ++evidence.close;
+        }
+        twoBefore = before;
+        before = digit;
+    }
+    evidence.points = static_cast<int32_t>(evidence.keyApart + kApartWeight * evidence.apart + evidence.close) -
+                      static_cast<int32_t>(evidence.patterned);
+    return evidence;
 }

@@ -4,11 +4,41 @@
 // any colour depth show it. The picture comes one row at a time; the finder
 // keeps only the last few.
 //
-// A place counts as a list when its 16 key pixels are uniform blocks of 16
-// different colours, and the line read from it (one sample every s pixels,
+// A place is a candidate when its 16 key pixels are uniform blocks of 16
+// different colours and the line read from it (one sample every s pixels,
 // each colour turned into its digit, any other colour into a value outside
-// the key) decodes to at least one GRFID and ends at an all-zero slot or at
-// the line's end.
+// the key) decodes to at least one GRFID. It ends at an all-zero slot, at
+// the line's end, or, cut, at a colour outside the key (a mouse pointer, the
+// edge of a captured region).
+//
+// Real pictures hold many such places: a gradient or an anti-aliased edge
+// gives 16 different colours in a row, and a flat run, a ramp going on or
+// a repeated pattern after them decodes to GRFIDs. A candidate counts as a
+// list only with enough evidence that it was painted, not taken from the
+// picture around it (Weigh):
+//   - a key block earns 1 when no pixel just above or below it is close to
+//     its colour (every channel within kCloseColours): a list stands apart
+//     from the rows around it, a gradient does not;
+//   - a digit sample earns kApartWeight when it is new and stands apart so,
+//     1 when new but close to, not the same as, a colour around it. New: unlike the sample
+//     before and the one before that, more than kSmoothStep digits from the
+//     sample before, not the pixel left of it again. A run, a gradient going
+//     on and a pattern repeating itself explain their samples: no evidence;
+//   - a digit sample costs 1 when it carries on the step of the two before
+//     it (a ramp read at every other pixel), and so does every digit of a
+//     GRFID that repeats the one before: a list holds different GRFIDs.
+// kEnoughEvidence points make a list. Among lists the most evidence wins,
+// then the topmost, the leftmost, the smallest scale. A key starting inside
+// the key of a list already found on its line is that list read from the
+// wrong pixel, and is not read.
+//
+// The figures came from the PNG pictures of eight Debian packages
+// (documentation screenshots, game sprites and tiles, icons; see
+// bench/real-pictures): of the 5,978 of at least 3 KB, 4,008 hold a
+// candidate; with this rule none of the 16,327 that decode holds a list,
+// nor do 1,009 pictures of five other packages kept aside. Of 2,000 lists
+// painted into them at random, 96.5 % are found where they were painted,
+// with their GRFIDs; most of the rest hold one GRFID, too little to tell.
 #pragma once
 
 #include "GrfidList.h"
@@ -23,32 +53,58 @@ struct FoundList {
     // The line as it was read, 4 bytes (red, green, blue, alpha) a sample:
     // one sample every `scale` pixels from `pixel` up to the picture's edge.
     std::vector<unsigned char> samples;
-    // The samples' digits decoded; its key is the digits themselves.
+    // The samples' digits decoded; its key is the digits themselves. A cut
+    // list has the outcome UnknownColour, `stopPixel` the sample outside the key.
     GrfidList list;
+    int32_t evidence = 0;  // its points, see ListFinder::Weigh
+};
+
+// How a place's samples compare with the picture around them, for telling a
+// painted list from a look-alike.
+struct ListEvidence {
+    int32_t points = 0;
+    uint32_t keyApart = 0;   // key blocks unlike every pixel around them
+    uint32_t apart = 0;      // new digits unlike every pixel around them
+    uint32_t close = 0;      // new digits close to a colour around them
+    uint32_t patterned = 0;  // digits the samples before predict
 };
 
 class ListFinder {
 public:
     static constexpr uint32_t kLargestScale = 4;
+    // The evidence rule's figures, described above.
+    static constexpr int32_t kEnoughEvidence = 24;
+    static constexpr uint32_t kCloseColours = 24;
+    static constexpr uint32_t kSmoothStep = 2;
+    static constexpr int32_t kApartWeight = 3;
 
     // For a picture `width` pixels wide.
     explicit ListFinder(uint32_t width);
 
     // The next row, top first: `width` pixels of 4 bytes, red, green, blue, alpha.
     void AddRow(const unsigned char* rgba);
+    // After the last row given: reads the places that were waiting for the
+    // row below their blocks, which the picture does not have.
+    void Finish();
 
-    // The best list in the rows given so far: the most GRFIDs, then the
-    // topmost, the leftmost, the smallest scale.
+    // The best list in the rows given so far: the most evidence, then the
+    // most GRFIDs, the topmost, the leftmost, the smallest scale.
     bool Found() const { return m_found; }
     const FoundList& Best() const { return m_best; }
     // How many other places counted as a list. The same list read again from
-    // a pixel inside what an earlier reading of that line and scale covered
-    // is not another place.
+    // a key further on in an earlier reading is not another place.
     uint32_t OthersSeen() const { return m_others; }
 
-private:
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
+    // The evidence of a candidate from (x, top row `line`) at `scale`,
+    // decoded as `list`; `above` and `below` are the rows just outside its
+    // blocks, null at the picture's edges. Public so that a plain search can
+    // weigh places exactly as the finder does.
+    static ListEvidence Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
+                              uint32_t x, uint32_t scale, const GrfidList& list);
+
+private:
     // A candidate's 16 key colours and their digits.
     class KeyTable {
     public:
@@ -66,22 +122,29 @@ private:
         unsigned char m_digits[kSlots] = {};
     };
 
+    // The rows kept: the one above a block of the largest scale, its rows,
+    // and the one below.
+    static constexpr uint32_t kRowsKept = kLargestScale + 2;
+
     const Colour* Row(uint32_t y) const;
+    std::vector<uint32_t>& Waiting(uint32_t scale, uint32_t top);
     // Where row `y` has 16 blocks of s pixels in a row, each one colour and
     // unlike its neighbours: the row's candidates, at every scale s.
     void FindKeyShapes(uint32_t y);
-    void ReadCandidates(uint32_t top, uint32_t scale, const uint32_t* starts, size_t count);
+    // Reads the candidates whose blocks' top row is `top`, now that the row
+    // below them is here (or the picture has ended, `hasRowBelow` false).
+    void ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow);
     bool KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const;
     bool FirstSlotIsInKey(const Colour* row, uint32_t x, uint32_t scale) const;
     bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
-    void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale);
-    bool IsBetterThanBest(uint32_t top, uint32_t x, uint32_t scale) const;
+    bool ReadsAnEarlierListAgain(uint32_t top, uint32_t x, uint32_t scale) const;
+    void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow);
+    bool IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const;
 
     uint32_t m_width;
     uint32_t m_rowsGiven = 0;
-    std::vector<Colour> m_rows;  // the last kLargestScale rows, a ring
-    // Candidates waiting for the rows below their top row, per scale from 2
-    // and ring row.
+    std::vector<Colour> m_rows;  // the last kRowsKept rows, a ring
+    // Candidates waiting for the row below their blocks, per scale and ring row.
     std::vector<std::vector<uint32_t>> m_waiting;
     // Where a colour of each hash was last seen, counted in pixels from
     // before the first row's first, modulo 2^32 (so one seen that long ago
@@ -93,10 +156,16 @@ private:
     // kFirstSlotReach pixels before it, and whether it starts a run.
     std::vector<uint64_t> m_seenRecently;
     std::vector<uint64_t> m_runStarts;
-    // Per scale: on which line, and up to which pixel, a reading that found
-    // GRFIDs went. A start inside that is the same list read again, shifted.
-    uint32_t m_readLine[kLargestScale + 1] = {};
-    uint32_t m_readUpTo[kLargestScale + 1] = {};
+    // The readings of the line being read, per scale: for each start modulo
+    // a slot's width in pixels, the latest one, from its start up to where
+    // it stopped. A start a whole number of slots further on, inside it,
+    // with the same key, reads the same list again.
+    struct Reading {
+        uint32_t start = 0, end = 0;
+    };
+    uint32_t m_readLine[kLargestScale + 1] = {~0u, ~0u, ~0u, ~0u, ~0u};
+    std::vector<Reading> m_readings[kLargestScale + 1];
+    uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's
     GrfidList m_candidate;                // reused for every candidate

@@ -148,6 +148,7 @@ double FinderMilliseconds(const Bytes& rgba, uint32_t width, std::string& found)
     const uint32_t height = static_cast<uint32_t>(rgba.size() / 4 / width);
     for (uint32_t y = 0; y < height; ++y)
         finder.AddRow(&rgba[static_cast<size_t>(y) * width * 4]);
+    finder.Finish();
     const double elapsed = Milliseconds() - start;
     found = finder.Found() ? "line " + std::to_string(finder.Best().line) + " pixel " +
                                  std::to_string(finder.Best().pixel) + ", " +

@@ -2,20 +2,23 @@
 // chooses the width (1 to 256 pixels); every further byte is one pixel, a
 // palette index given the test palette's colour, so that small inputs can
 // hold lists. What the finder reports must be a list where it says, decoded
-// the same when that line is sampled at that scale, and the best of all the
-// places the plain search counts.
+// the same when that line is sampled at that scale, weighed the same, and
+// the best of all the places the plain search counts.
 #include "ScreenshotFixtures.h"
 #include "app/ListFinder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
 struct Place {
     uint32_t line, pixel, scale;
     GrfidList list;
+    int32_t evidence;
 };
 
 struct Picture {
@@ -27,6 +30,11 @@ struct Picture {
         uint32_t colour;
         std::memcpy(&colour, &rgba[(static_cast<size_t>(y) * width + x) * 4], 4);
         return colour;
+    }
+    const ListFinder::Colour* Row(uint32_t y) const
+    {
+        return y < height ? reinterpret_cast<const ListFinder::Colour*>(&rgba[static_cast<size_t>(y) * width * 4])
+                          : nullptr;
     }
 };
 
@@ -57,8 +65,8 @@ std::optional<Bytes> DigitsAt(const Picture& picture, uint32_t x, uint32_t y, ui
 
 bool IsBetter(const Place& a, const Place& b)
 {
-    if (a.list.grfids.size() != b.list.grfids.size())
-        return a.list.grfids.size() > b.list.grfids.size();
+    if (a.evidence != b.evidence)
+        return a.evidence > b.evidence;
     if (a.line != b.line)
         return a.line < b.line;
     if (a.pixel != b.pixel)
@@ -79,28 +87,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ListFinder finder(picture.width);
     for (uint32_t y = 0; y < picture.height; ++y)
         finder.AddRow(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+    finder.Finish();
 
-    // Every place, line by line and scale by scale from the left, passing
-    // over what a reading with GRFIDs covered, as the finder does.
+    // Every place, line by line and scale by scale from the left. A place
+    // is read when its first slot is in its key. Passed over: a key starting
+    // inside the key of the last list on the line, and a key a whole number
+    // of slots into the latest reading of its alignment, with that reading's
+    // colours in that order (the same list again).
     std::optional<Place> best;
     uint32_t counted = 0;
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t scale = 1; scale <= ListFinder::kLargestScale; ++scale) {
+            struct Reading {
+                uint32_t start, end;
+            };
+            std::vector<Reading> latest(kSlotWidth * scale, Reading{0, 0});
+            uint32_t lastKeyEnd = 0;
             for (uint32_t x = 0; x < picture.width; ++x) {
+                if (x < lastKeyEnd)
+                    continue;
                 const std::optional<Bytes> digits = DigitsAt(picture, x, y, scale);
-                if (!digits)
+                if (!digits || digits->size() < kFirstSlotStart + kSlotWidth + 1)
                     continue;
-                const Place place{y, x, scale, DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()))};
-                if (place.list.grfids.empty())
+                const GrfidList list = DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()));
+                if (list.outcome == GrfidList::Outcome::UnknownColour && list.stopPixel < kFirstSlotStart + kSlotWidth)
+                    continue;  // the first slot is not in the key: nothing was read
+                Reading& earlier = latest[x % (kSlotWidth * scale)];
+                bool sameKey = earlier.start < x && x < earlier.end;
+                for (uint32_t digit = 0; sameKey && digit < kDigitKeyLength; ++digit)
+                    sameKey = picture.At(x + scale * digit, y) == picture.At(earlier.start + scale * digit, y);
+                if (sameKey)
                     continue;
-                const uint32_t readUpTo = x + scale * place.list.stopPixel;
-                if (place.list.outcome == GrfidList::Outcome::ZeroSlot ||
-                    place.list.outcome == GrfidList::Outcome::LineEnd) {
-                    ++counted;
-                    if (!best || IsBetter(place, *best))
-                        best = place;
-                }
-                x = readUpTo - 1;
+                earlier = Reading{x, x + scale * list.stopPixel};
+                if (list.grfids.empty())
+                    continue;
+                const int32_t evidence = ListFinder::Weigh(y > 0 ? picture.Row(y - 1) : nullptr, picture.Row(y),
+                                                           picture.Row(y + scale), picture.width, x, scale, list)
+                                             .points;
+                if (evidence < ListFinder::kEnoughEvidence)
+                    continue;
+                lastKeyEnd = x + scale * kDigitKeyLength;
+                ++counted;
+                const Place place{y, x, scale, list, evidence};
+                if (!best || IsBetter(place, *best))
+                    best = place;
             }
         }
     }
@@ -112,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FoundList& found = finder.Best();
     if (found.line != best->line || found.pixel != best->pixel || found.scale != best->scale ||
         found.list.grfids != best->list.grfids || found.list.outcome != best->list.outcome ||
+        found.list.stopPixel != best->list.stopPixel || found.evidence != best->evidence ||
         finder.OthersSeen() != counted - 1)
         std::abort();
     // The samples handed over are the line's own pixels.

@@ -1,6 +1,8 @@
 // The finder on true-colour pictures painted by the test-file writer: the
-// list framed, moved and enlarged, and the shapes that look like one.
+// list framed, moved, enlarged and cut, and the shapes that look like one,
+// painted and taken from real pictures.
 #include "app/ListFinder.h"
+#include "image/PngRgba.h"
 
 #include "ScreenshotFixtures.h"
 
@@ -18,6 +20,7 @@ struct Found {
     uint32_t line, pixel, scale;
     std::vector<uint32_t> grfids;
     uint32_t others;
+    GrfidList::Outcome end = GrfidList::Outcome::ZeroSlot;
 };
 
 // What the finder reports for `rgba`, `width` pixels a row, given a row at a
@@ -31,12 +34,13 @@ std::optional<Found> Find(const Bytes& rgba, uint32_t width, FoundList* best = n
         finder.AddRow(row.data());
         std::fill(row.begin(), row.end(), 0xEE);
     }
+    finder.Finish();
     if (!finder.Found())
         return std::nullopt;
     if (best != nullptr)
         *best = finder.Best();
     return Found{finder.Best().line, finder.Best().pixel, finder.Best().scale, finder.Best().list.grfids,
-                 finder.OthersSeen()};
+                 finder.OthersSeen(), finder.Best().list.outcome};
 }
 
 Screenshot Painted(uint32_t width, uint32_t height, const std::vector<uint32_t>& grfids = kList)
@@ -92,6 +96,90 @@ Screenshot EndingAtTheLineEnd(uint32_t extraPixels)
     return Framed(list, 40 + list.width, 50, 40, 10);
 }
 
+// Eight different GRFIDs, long enough to be cut.
+const std::vector<uint32_t> kLongList = {0x4D470101, 0xCAFEF00D, 0x52455001, 0x434F0101,
+                                         0x9B3E21C7, 0x46E08A3D, 0x6D1C4F82, 0xB7A1305E};
+constexpr unsigned char kOutsideTheKeys = 3;
+
+// A horizontal gradient band of 16 shades on rows 8 to 12, its last shade
+// running on to the edge: the shape of a key followed by as many slots of
+// FFFFFFFF as the line holds. The real list is on line 21.
+Screenshot GradientBesideAList()
+{
+    Screenshot picture = Painted(400, 40);
+    for (unsigned shade = 0; shade < kDigitKeyLength; ++shade) {
+        const auto level = static_cast<unsigned char>(100 + 10 * shade);
+        picture.palette[110 + shade] = {level, level, level};
+    }
+    for (uint32_t y = 8; y <= 12; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+            picture.Line(y)[x] = static_cast<unsigned char>(110 + std::min<uint32_t>(x, kDigitKeyLength - 1));
+    return picture;
+}
+
+// A mouse pointer of a colour outside the key over the list, its tip on
+// the fifth GRFID's slot: an arrow growing a pixel wider a row.
+Screenshot CutByAPointer()
+{
+    Screenshot picture = Painted(300, 50, kLongList);
+    const uint32_t tipX = kFirstSlotStart + kSlotWidth * 4 + 3, tipY = kListLineIndex - 4;
+    for (uint32_t dy = 0; dy < 16; ++dy)
+        for (uint32_t dx = 0; dx <= dy / 2 + 1; ++dx)
+            picture.Line(tipY + dy)[tipX + dx] = kOutsideTheKeys;
+    return picture;
+}
+
+// The list as a capture of the game's area shows it: cut after five GRFIDs
+// by the area's edge, inside a frame of another colour when `framed`.
+Screenshot CutByTheEdge(bool framed)
+{
+    const Screenshot area = Framed(Painted(300, 30, kLongList), kFirstSlotStart + kSlotWidth * 5 + 8, 30, 0, 0);
+    return framed ? Framed(area, 300, 60, 20, 10) : area;
+}
+
+// A reading from pixel 10 with the test key, of one GRFID, that the second
+// slot stops: with an all-zero slot (`endsAtZeroSlot`) or a colour outside
+// the key. A real list's key starts inside it, at pixel 27: its odd-numbered
+// key pixels are the reading's samples, its own samples fall between them.
+Screenshot ListInsideAnEarlierReading(bool endsAtZeroSlot)
+{
+    Screenshot picture(300, 40);
+    unsigned char* line = picture.Line(kListLineIndex);
+    const DigitKey first = TestKey();
+    const uint32_t start = 10, slot = start + kFirstSlotStart, stop = slot + kSlotWidth;
+    std::copy(first.begin(), first.end(), line + start);
+    // The earlier reading's first slot: digits 0, 1, 3, ..., 13.
+    line[slot] = first[0];
+    DigitKey second;
+    const unsigned char newColours[] = {60, 70, 80, 90, 110, 120, 130, 140};
+    for (uint32_t digit = 0; digit < kDigitKeyLength - 1; ++digit) {
+        const uint32_t pixel = slot + 1 + digit;
+        second[digit] = digit % 2 == 0 ? newColours[digit / 2] : first[digit];
+        line[pixel] = second[digit];
+    }
+    // The earlier reading's second slot starts at `stop`.
+    second[kDigitKeyLength - 1] = endsAtZeroSlot ? first[0] : kOutsideTheKeys;
+    line[stop] = second[kDigitKeyLength - 1];
+    if (endsAtZeroSlot)
+        for (uint32_t i = 1; i < kDigitsPerGrfid; ++i)
+            line[stop + kSampleStep * i] = first[0];
+    // The real list on the pixels between.
+    const uint32_t realStart = slot + 1;
+    std::vector<uint32_t> grfids = kList;
+    grfids.push_back(0);  // its all-zero slot
+    for (size_t n = 0; n < grfids.size(); ++n) {
+        unsigned char painted[kSlotWidth];
+        PaintGrfidSlot(painted, second, grfids[n]);
+        for (uint32_t i = 0; i < kSlotWidth; i += kSampleStep) {
+            const uint32_t pixel = realStart + kFirstSlotStart + kSlotWidth * static_cast<uint32_t>(n) + i;
+            line[pixel] = painted[i];
+            if (pixel + 1 >= stop + kSlotWidth)
+                line[pixel + 1] = 99;
+        }
+    }
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
@@ -99,12 +187,25 @@ const FinderCase kCases[] = {
     {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
     {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
     {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
-    {"ending at the line's end", EndingAtTheLineEnd(1), Found{31, 40, 1, kList, 0}},
-    {"ending one pixel short of another slot", EndingAtTheLineEnd(16), Found{31, 40, 1, kList, 0}},
+    {"ending at the line's end", EndingAtTheLineEnd(1), Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
+    {"ending one pixel short of another slot", EndingAtTheLineEnd(16),
+     Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
     {"at scale 3 up to a part of a block at the edge", Framed(EndingAtTheLineEnd(1), 3 * 105 + 2, 160, 0, 0, 3),
-     Found{93, 120, 3, kList, 0}},
-    {"the longer of two lists", TwoLists({1, 2}, {3, 4, 5}), Found{60, 0, 1, {3, 4, 5}, 1}},
-    {"the upper of two lists as long", TwoLists({1, 2, 3}, {4, 5, 6}), Found{21, 0, 1, {1, 2, 3}, 1}},
+     Found{93, 120, 3, kList, 0, GrfidList::Outcome::LineEnd}},
+    {"the list with more evidence of two", TwoLists({kLongList[4], kLongList[5]}, kLongList),
+     Found{60, 0, 1, kLongList, 1}},
+    {"the upper of two lists as strong", TwoLists(kList, kList), Found{21, 0, 1, kList, 1}},
+    {"a gradient's flat run beside a real list", GradientBesideAList(), Found{21, 0, 1, kList, 0}},
+    {"one GRFID of few digits on a flat toolbar", Painted(200, 30, {0x3A1B2}), Found{21, 0, 1, {0x3A1B2}, 0}},
+    {"cut by a mouse pointer", CutByAPointer(),
+     Found{21, 0, 1, {kLongList.begin(), kLongList.begin() + 4}, 0, GrfidList::Outcome::UnknownColour}},
+    {"cut by the picture's edge", CutByTheEdge(false),
+     Found{21, 0, 1, {kLongList.begin(), kLongList.begin() + 5}, 0, GrfidList::Outcome::LineEnd}},
+    {"cut by a frame", CutByTheEdge(true),
+     Found{31, 20, 1, {kLongList.begin(), kLongList.begin() + 5}, 0, GrfidList::Outcome::UnknownColour}},
+    // The key of a real list starting inside what an earlier reading covered.
+    {"inside a reading a colour outside its key stops", ListInsideAnEarlierReading(false), Found{21, 27, 1, kList, 0}},
+    {"inside a reading an all-zero slot ends", ListInsideAnEarlierReading(true), Found{21, 27, 1, kList, 0}},
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
@@ -112,8 +213,8 @@ const FinderCase kCases[] = {
     {"an empty list", Painted(200, 30, {}), std::nullopt},
     // A slot is read only when the line goes on past it.
     {"as wide as a key and a slot", Framed(Painted(200, 30), 16 + 16, 30, 0, 0), std::nullopt},
-    {"a pixel wider than a key and a slot", Framed(Painted(200, 30), 16 + 16 + 1, 30, 0, 0),
-     Found{21, 0, 1, {kList[0]}, 0}},
+    {"a pixel wider than a key and a slot", Framed(Painted(200, 30, {0xCAFEF00D}), 16 + 16 + 1, 30, 0, 0),
+     Found{21, 0, 1, {0xCAFEF00D}, 0, GrfidList::Outcome::LineEnd}},
     {"no list at all", Screenshot(300, 60), std::nullopt},
 };
 
@@ -134,9 +235,34 @@ TEST_P(ListFinderTest, FindsTheBestListAndWhereItIs)
     EXPECT_EQ(found->scale, c.expected->scale);
     EXPECT_EQ(found->grfids, c.expected->grfids);
     EXPECT_EQ(found->others, c.expected->others);
+    EXPECT_EQ(found->end, c.expected->end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ListFinderTest, testing::ValuesIn(kCases));
+
+// Crops of real pictures on which the shape of a list alone was taken for
+// one (tests/data/lookalikes/README.md says where each comes from).
+class RealLookAlikeTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealLookAlikeTest, HoldsNoList)
+{
+    const std::string path = std::string(VELTRASK_TEST_DATA_DIR "/lookalikes/") + GetParam();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << path;
+    uint32_t width = 0;
+    Bytes rgba;
+    const PngRgbaSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
+                           [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
+    const PngRgbaResult result = ReadPngAsRgba(file, sink);
+    std::fclose(file);
+    ASSERT_EQ(result, PngRgbaResult::Read);
+    const std::optional<Found> found = Find(rgba, width);
+    EXPECT_FALSE(found.has_value()) << "found on line " << found->line << " from pixel " << found->pixel;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
+                         testing::Values("kicad-main-toolbar.png", "kicad-library-tables-menu.png",
+                                         "kicad-page-property.png", "oxygen-im-aim.png"));
 
 TEST(ListFinder, HandsOverTheLineAsReadInTheFilesColours)
 {

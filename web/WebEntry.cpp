@@ -112,6 +112,8 @@ void SearchRow(const unsigned char* rgba)
 bool EndSearch()
 {
     search.rows = std::vector<unsigned char>();
+    if (search.finder)
+        search.finder->Finish();
     if (search.finder && search.finder->Found()) {
         search.found = true;
         const FoundList& best = search.finder->Best();
