@@ -180,6 +180,11 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(result.found.grfids, grfids.join('\n'), name);
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
       assert.match(result.found.where, new RegExp(`^Found on line ${line} from pixel ${pixel}${drawn}\\.`), name);
+      // The first thing read says what the search found.
+      const none = name === 'window-palette.png' ? 'no list on line 21' : 'no list line was read';
+      assert.equal(result.status, `Finished, exit code ${name === 'window-palette.png' ? 0 : 1}: ${none}; ` +
+        `the search found ${grfids.length} GRFIDs on line ${line}, below.`, name);
+      assert.equal(result.found.end, 'zero-slot', name);
       assert.match(result.found.stop, new RegExp(`^Stopped at pixel ${zeroSlot(grfids.length)}: a slot of all zeros`), name);
       await assertKeyColours(page, i, 'found-strip', result.found.strip, key, name);
       assert.ok(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(grfids.length) + 4), name);
@@ -188,6 +193,37 @@ describe('the page served from 127.0.0.1', () => {
     // The palette window capture: line 21 is the frame, read and shown as such.
     assert.match(results[9].stop, /^Not read: key pixels 0 and 1 have the same colour/);
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a list cut by a colour outside the key: its GRFIDs up to the cut, where and why it stopped, the cut marked', async () => {
+    // Needs the finder that reports cut lists.
+    const { page } = await openPage(server.url);
+    const [cut] = await chooseFiles(page, [path('cut-window.png')]);
+    const { grfids, found: { line, pixel } } = fixtures['cut-window.png'];
+    const read = grfids.slice(0, 5);
+    assert.deepEqual([cut.found.line, cut.found.pixel, cut.found.end], [String(line), String(pixel), 'cut']);
+    assert.equal(cut.found.grfids, read.join('\n'));
+    assert.match(cut.status, new RegExp(`the search found 5 GRFIDs, cut short, on line ${line}, below\\.$`));
+    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + zeroSlot(5)} of line ${line}: its ` +
+      'colour \\(#ff00ff\\) is not one of the key\'s, so the list may go on past what the picture shows'));
+    // On the strip, the cut is framed as the other stops are; the GRFIDs before it are not.
+    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, zeroSlot(5)));
+    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, zeroSlot(4) + 4)));
+    await page.close();
+  });
+
+  test('after a file whose work grew the module\'s memory past the bound, the next file gets a new module', async () => {
+    // The bound lowered to 20 MiB: the module starts with 16, and the 5120 x
+    // 3840 palette picture takes it past 20.
+    const { page } = await openPage(`${server.url}?memory-mib=20`);
+    const names = ['list.pcx', 'example-8x-palette.png', 'list.pcx', 'list.pcx'];
+    const [small, big, afterBig, afterSmall] = await chooseFiles(page, names.map(path));
+    assert.equal(big.console, nativeConsole('example-8x-palette.png'));
+    assert.ok(Number(small.moduleMib) <= 20 && Number(big.moduleMib) > 20, `${small.moduleMib}, ${big.moduleMib} MiB`);
+    assert.deepEqual([small.worker, big.worker, afterBig.worker, afterSmall.worker], ['1', '1', '2', '2']);
+    assert.ok(Number(afterBig.moduleMib) <= 20, `${afterBig.moduleMib} MiB`);
+    assert.equal(afterBig.console, nativeConsole('list.pcx'));
     await page.close();
   });
 
