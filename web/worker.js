@@ -105,15 +105,18 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
     bitmap.close();
     return refused;
   }
-  const canvas = new OffscreenCanvas(width, height);
+  // A band of rows at a time through a canvas of one band: the decoded
+  // picture is the only copy of it in full. Copied 1:1, pixels unchanged.
+  const band = Math.max(1, Math.min(height, Math.floor(bandBytes / (4 * width))));
+  const canvas = new OffscreenCanvas(width, band);
   const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  const band = Math.max(1, Math.floor(bandBytes / (4 * width)));
+  context.globalCompositeOperation = 'copy';
+  context.imageSmoothingEnabled = false;
   let status = null;
   for (let y = 0; y < height && status === null; y += band) {
     const count = Math.min(band, height - y);
-    const rows = context.getImageData(0, y, width, count).data;
+    context.drawImage(bitmap, 0, y, width, count, 0, 0, width, count);
+    const rows = context.getImageData(0, 0, width, count).data;
     const buffer = module._veltrask_search_buffer(count);
     if (buffer === 0) status = 'out-of-memory';
     else if (!isOpaque(rows)) status = 'translucent';
@@ -123,6 +126,7 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
     }
     reportProgress('rows');
   }
+  bitmap.close();
   // Ends the search also when it ran out of memory, which frees it.
   const ended = module.UTF8ToString(module._veltrask_search_end());
   canvas.width = 0;
