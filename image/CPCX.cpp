@@ -42,6 +42,9 @@ struct PcxHeader {
     unsigned Ymax() const { return Word(10); }
     unsigned Planes() const { return Byte(65); }
     unsigned BytesPerLine() const { return Word(66); }
+    // Either can come out below 1 (a height of 0 is a valid, empty image).
+    int32_t Width() const { return static_cast<int32_t>(Xmax()) - static_cast<int32_t>(Xmin()) + 1; }
+    int32_t Height() const { return static_cast<int32_t>(Ymax()) - static_cast<int32_t>(Ymin()) + 1; }
 };
 
 bool StartsLikePcx(const PcxHeader& header)
@@ -114,14 +117,30 @@ void UnmapZeroes(unsigned char* block, size_t size)
 #endif
 }
 
+// The header from the file's start, when it starts like PCX. A failed read
+// is left for the driver to report, once both probes have answered.
+bool ReadStartOfPcx(FILE* file, PcxHeader& header)
+{
+    return SeekFile(file, 0, SEEK_SET) && std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize &&
+           StartsLikePcx(header);
+}
+
 }  // namespace
 
-// A failed read is left for the driver to report, once both probes have answered.
 bool IsPcxFile(FILE* file)
 {
     PcxHeader header;
-    return SeekFile(file, 0, SEEK_SET) && std::fread(header.bytes, 1, kHeaderSize, file) == kHeaderSize &&
-           StartsLikePcx(header);
+    return ReadStartOfPcx(file, header);
+}
+
+bool ReadPcxSize(FILE* file, uint32_t& width, uint32_t& height)
+{
+    PcxHeader header;
+    if (!ReadStartOfPcx(file, header) || header.Width() < 1 || header.Height() < 1)
+        return false;
+    width = static_cast<uint32_t>(header.Width());
+    height = static_cast<uint32_t>(header.Height());
+    return true;
 }
 
 // A read that fails, wherever in the file, is no end of the file: the load
@@ -165,8 +184,8 @@ bool CPCX::ReadImage(FILE* file, int& readError)
 
     // A height of 0 is a valid, empty image; a line shorter than the width
     // would leave pixels that no byte of the file describes.
-    const int32_t width = static_cast<int32_t>(header.Xmax()) - static_cast<int32_t>(header.Xmin()) + 1;
-    const int32_t height = static_cast<int32_t>(header.Ymax()) - static_cast<int32_t>(header.Ymin()) + 1;
+    const int32_t width = header.Width();
+    const int32_t height = header.Height();
     const uint32_t lineLength = header.Planes() * header.BytesPerLine();
     if (width < 1 || height < 0 || lineLength < static_cast<uint32_t>(width)) {
         std::puts("ERROR: Unsupported image size in PCX file");

@@ -1,6 +1,7 @@
 #include "CPNG.h"
 
 #include "FileAccess.h"
+#include "PngInterlace.h"
 
 #include <png.h>
 
@@ -8,78 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr size_t kSignatureSize = 8;
-// Of the seven interlace passes (numbered from 0 here), the first six hold
-// every pixel of the even lines and the last holds the odd lines, whole.
-constexpr int kEvenLinePasses = 6;
-// The most a pass's rows are allocated by at once (a wider row gets a block
-// of its own).
-constexpr size_t kPassBlockBytes = size_t{64} << 10;
-
-// Maps the pages of a new block in one call, where the system can, rather
-// than in a page fault each as rows fill it: where faults are dear (in a
-// virtual machine, for one) they cost more than decoding the rows. Only
-// a hint; the block's contents stay as they are.
-void MapPagesAtOnce(unsigned char* block, size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t firstPage = (start + kPageSize - 1) / kPageSize * kPageSize;
-    const uintptr_t endPage = (start + size) / kPageSize * kPageSize;
-    if (endPage > firstPage)
-        madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
-
-// The pixels of one interlace pass, a small image of their own, in blocks
-// of whole rows allocated as the rows arrive: it never takes more memory
-// than the rows decoded so far, and little beyond their pixels.
-class PassPixels {
-public:
-    PassPixels() = default;
-    PassPixels(uint32_t width, uint32_t height)
-        : m_width(width), m_height(height),
-          m_rowsPerBlock(static_cast<uint32_t>(std::clamp<size_t>(kPassBlockBytes / width, 1, height)))
-    {
-    }
-
-    // Memory for the next row.
-    unsigned char* AddRow()
-    {
-        if (m_rows % m_rowsPerBlock == 0) {
-            const size_t blockSize = size_t{std::min(m_rowsPerBlock, m_height - m_rows)} * m_width;
-            std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
-            MapPagesAtOnce(block.get(), blockSize);
-            m_blocks.push_back(std::move(block));
-        }
-        return Row(m_rows++);
-    }
-
-    unsigned char* Row(uint32_t row) const
-    {
-        return m_blocks[row / m_rowsPerBlock].get() + size_t{row % m_rowsPerBlock} * m_width;
-    }
-
-private:
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-    uint32_t m_rowsPerBlock = 1;
-    uint32_t m_rows = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
-};
 
 // Everything one load allocates, freed on every way out of it unless the
 // rows have been handed over. It belongs to the caller of the frame that
@@ -90,7 +23,7 @@ struct PngReading {
     unsigned char** rows = nullptr;  // rows not reached yet are null
     uint32_t rowCount = 0;
     std::unique_ptr<unsigned char[]> scratch;
-    PassPixels passes[kEvenLinePasses];
+    EvenLinePasses passes;
 
     PngReading() = default;
     PngReading(const PngReading&) = delete;
@@ -128,58 +61,21 @@ bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char
     return true;
 }
 
-// The rows libpng hands out for an interlace pass: none when the pass holds
-// no pixels (an image narrower or lower than 8 pixels skips some passes).
-uint32_t RowsInPass(uint32_t width, uint32_t height, int pass)
-{
-    return PNG_PASS_COLS(width, pass) == 0 ? 0 : PNG_PASS_ROWS(height, pass);
-}
-
-// Every pixel of an even line is in exactly one of the first six passes.
-void BuildEvenLines(PngReading& reading, uint32_t width, uint32_t height)
-{
-    for (uint32_t y = 0; y < height; y += 2) {
-        unsigned char* line = reading.rows[y] = new unsigned char[width];
-        for (int pass = 0; pass < kEvenLinePasses; ++pass) {
-            const uint32_t columns = PNG_PASS_COLS(width, pass);
-            if (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || columns == 0)
-                continue;
-            const unsigned char* row =
-                reading.passes[pass].Row((y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass));
-            unsigned char* pixel = line + PNG_PASS_START_COL(pass);
-            const uint32_t step = PNG_PASS_COL_OFFSET(pass);
-            for (uint32_t x = 0; x < columns; ++x)
-                pixel[x * step] = row[x];
-        }
-    }
-}
-
-// An interlaced image without libpng's interlace handling, which would
-// allocate every line a pass touches in full: the first six passes are kept
-// as they come, each as its own small image, until the sixth ends, when
-// every even line is complete; the even lines are built and the passes
-// freed; the last pass, the odd lines whole, is read straight into them.
-// libpng writes a whole line's bytes into every row it is given, so the
-// narrower rows of a pass go through the scratch row. Called from the frame
-// that holds the setjmp; its own locals need no destructor.
+// An interlaced image: the first six passes are kept as they come until
+// the sixth ends, when every even line is complete; the even lines are
+// built and the passes freed; the last pass, the odd lines whole, is read
+// straight into them. Called from the frame that holds the setjmp; its own
+// locals need no destructor.
 void ReadInterlacedLines(PngReading& reading, uint32_t width, uint32_t height, size_t rowBytes)
 {
     png_structp png = reading.png;
-    unsigned char* scratch = reading.scratch.get();
-    for (int pass = 0; pass < kEvenLinePasses; ++pass) {
-        const uint32_t rows = RowsInPass(width, height, pass);
-        if (rows == 0)
-            continue;
-        const uint32_t columns = PNG_PASS_COLS(width, pass);
-        reading.passes[pass] = PassPixels(columns, rows);
-        for (uint32_t row = 0; row < rows; ++row) {
-            png_read_row(png, scratch, nullptr);
-            std::memcpy(reading.passes[pass].AddRow(), scratch, columns);
-        }
+    reading.passes = EvenLinePasses(width, height, 1);
+    reading.passes.Read(png, reading.scratch.get());
+    for (uint32_t y = 0; y < height; y += 2) {
+        reading.rows[y] = new unsigned char[width];
+        reading.passes.GatherLine(y, reading.rows[y]);
     }
-    BuildEvenLines(reading, width, height);
-    for (PassPixels& pass : reading.passes)
-        pass = PassPixels();
+    reading.passes = EvenLinePasses();
     for (uint32_t y = 1; y < height; y += 2) {
         reading.rows[y] = new unsigned char[rowBytes];
         png_read_row(png, reading.rows[y], nullptr);
@@ -246,6 +142,20 @@ bool IsPngFile(FILE* file)
     png_byte signature[kSignatureSize];
     return SeekFile(file, 0, SEEK_SET) && std::fread(signature, 1, kSignatureSize, file) == kSignatureSize &&
            png_sig_cmp(signature, 0, kSignatureSize) == 0;
+}
+
+bool ReadPngSize(FILE* file, uint32_t& width, uint32_t& height)
+{
+    // The signature, then the header chunk: its length (13), its type, and
+    // the width and height first in its data, big-endian.
+    png_byte start[kSignatureSize + 16];
+    if (!SeekFile(file, 0, SEEK_SET) || std::fread(start, 1, sizeof start, file) != sizeof start ||
+        png_sig_cmp(start, 0, kSignatureSize) != 0 || png_get_uint_32(start + 8) != 13 ||
+        std::memcmp(start + 12, "IHDR", 4) != 0)
+        return false;
+    width = png_get_uint_32(start + 16);
+    height = png_get_uint_32(start + 20);
+    return width >= 1 && height >= 1 && width <= PNG_UINT_31_MAX && height <= PNG_UINT_31_MAX;
 }
 
 bool CPNG::LoadFromStream(FILE* file)

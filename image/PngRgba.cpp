@@ -1,12 +1,13 @@
 #include "PngRgba.h"
 
 #include "FileAccess.h"
+#include "PngInterlace.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -17,21 +18,19 @@ void StopOnError(png_structp png, png_const_charp)
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// What the reading allocates, freed on every way out; the members set after
-// setjmp are volatile so that they keep their values across the jump.
+// What the reading allocates, freed on every way out. It belongs to the
+// caller of the frame that holds the setjmp, so that a longjmp out of
+// libpng leaves it as it was.
 struct RgbaReading {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    unsigned char* volatile image = nullptr;  // a row, or the whole of an interlaced picture
+    std::unique_ptr<unsigned char[]> line;  // the row handed over
+    EvenLinePasses passes;                  // of an interlaced picture
 
     RgbaReading() = default;
     RgbaReading(const RgbaReading&) = delete;
     RgbaReading& operator=(const RgbaReading&) = delete;
-    ~RgbaReading()
-    {
-        delete[] image;
-        png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-    }
+    ~RgbaReading() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
 // Every libpng call is made while this frame, which holds the setjmp, is live.
@@ -55,28 +54,34 @@ PngRgbaResult Read(FILE* file, const PngRgbaSink& sink, RgbaReading& reading)
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
     if (!sink.start(width, height))
         return PngRgbaResult::Refused;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    if (passes == 1) {
-        reading.image = new unsigned char[rowBytes];
+    reading.line.reset(new unsigned char[static_cast<size_t>(width) * 4]);
+    unsigned char* line = reading.line.get();
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
         for (uint32_t y = 0; y < height; ++y) {
-            png_read_row(png, reading.image, nullptr);
-            sink.row(reading.image);
+            png_read_row(png, line, nullptr);
+            sink.row(line);
         }
     } else {
-        // Each pass adds pixels to rows all over the picture.
-        reading.image = new unsigned char[rowBytes * height]();
-        for (int pass = 0; pass < passes; ++pass)
-            for (uint32_t y = 0; y < height; ++y)
-                png_read_row(png, reading.image + rowBytes * y, nullptr);
-        for (uint32_t y = 0; y < height; ++y)
-            sink.row(reading.image + rowBytes * y);
+        // Without libpng's interlace handling, which would allocate the
+        // whole picture from its header. Once the first six passes are in,
+        // every even line is complete; the last pass brings the odd lines,
+        // top first, so each line goes out as soon as it and all above it
+        // are complete, and a cut file gives the lines it completed.
+        reading.passes = EvenLinePasses(width, height, 4);
+        reading.passes.Read(png, line);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (y % 2 == 0)
+                reading.passes.GatherLine(y, line);
+            else
+                png_read_row(png, line, nullptr);
+            sink.row(line);
+        }
     }
     png_read_end(png, nullptr);
     return PngRgbaResult::Read;

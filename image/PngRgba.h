@@ -12,7 +12,7 @@
 enum class PngRgbaResult {
     Read,
     NotPng,
-    Damaged,   // libpng stopped on an error; rows already handed over stay valid
+    Damaged,   // libpng stopped on an error; the rows handed over, top first, were complete
     Refused,   // `start` declined the size
     OutOfMemory,
 };
@@ -25,5 +25,6 @@ struct PngRgbaSink {
 };
 
 // Reads `file` (from its start; the caller keeps and closes it). Prints
-// nothing. Interlaced pictures are held whole while they are read.
+// nothing. An interlaced picture's even lines are kept as their pixels
+// arrive, in about their memory, until the last pass brings the odd lines.
 PngRgbaResult ReadPngAsRgba(FILE* file, const PngRgbaSink& sink);

@@ -12,6 +12,7 @@
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
+#include "image/PictureKind.h"
 #include "image/PngRgba.h"
 
 #include <emscripten/emscripten.h>
@@ -30,9 +31,10 @@ struct ShownLine {
     GrfidList list;
 };
 
-// Large enough for any screen capture (16384 x 8192), small enough that an
-// interlaced PNG held whole (4 bytes a pixel) fits the module's memory, and
-// that a picture the browser decodes fits one canvas.
+// Large enough for any screen capture (16384 x 8192), small enough that the
+// even lines of an interlaced PNG (4 bytes a pixel), kept while the last
+// pass brings the odd ones, fit the module's memory, and that a picture the
+// browser decodes fits one canvas.
 constexpr uint32_t kSearchPixelLimit = 1u << 27;
 
 struct LastRun {
@@ -57,6 +59,8 @@ struct Search {
     ShownLine foundLine;
 };
 Search search;
+
+PictureHeader lastProbe;
 
 void KeepProgramLine(const ListLineReading& reading)
 {
@@ -198,6 +202,25 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_sample_step() { return kSampleStep; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_digits_per_grfid() { return kDigitsPerGrfid; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_largest_scale() { return ListFinder::kLargestScale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_search_pixel_limit() { return kSearchPixelLimit; }
+
+// The kind of the file at `path` and the picture size its header declares,
+// read by seeking through the file (no fixed window): "png", "pcx",
+// "jpeg", "bmp", "gif", "webp-lossless", "webp-lossy", or "unknown" for
+// anything else (a damaged or truncated header of a known kind gives its
+// kind with size 0 x 0). The page compares the size with the search's
+// pixel limit before the browser decodes anything.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_probe_picture(const char* path)
+{
+    lastProbe = PictureHeader();
+    if (FILE* file = OpenForBinaryReading(path)) {
+        lastProbe = ProbePicture(file);
+        std::fclose(file);
+    }
+    return PictureKindName(lastProbe.kind);
+}
+// The size of the last probe; 0 when unknown.
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_width() { return lastProbe.width; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_height() { return lastProbe.height; }
 
 // Searches the file at `path` for the list, if it is a PNG file. Returns
 // "found", "none", "damaged" (nothing found in the rows before the
