@@ -89,7 +89,7 @@ void EvenLinePasses::GatherLine(uint32_t y, unsigned char* line) const
         if (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || columns == 0)
             continue;
         const unsigned char* row = m_passes[pass].Row((y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass));
-        unsigned char* first = line + size_t{PNG_PASS_START_COL(pass)} * m_bytesPerPixel;
+        unsigned char* first = line + static_cast<size_t>(PNG_PASS_START_COL(pass)) * m_bytesPerPixel;
         const uint32_t step = PNG_PASS_COL_OFFSET(pass);
         if (m_bytesPerPixel == 4)
             SpreadRow<4>(row, columns, first, step);

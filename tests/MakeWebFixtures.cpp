@@ -90,6 +90,18 @@ Bytes WithEmptyChunks(const Bytes& png, size_t count)
     });
 }
 
+// The painted list on line 22 of 40, interlaced in true colour and stored
+// uncompressed, so that the last 3000 bytes are the last five odd lines:
+// the cut leaves lines 0 to 29 complete.
+Bytes InterlacedRgbCut()
+{
+    PngFormat format = TrueColour();
+    format.interlaced = true;
+    format.compressionLevel = 0;
+    const Bytes png = PngFile(Framed(PaintedList(), 200, 40, 0, 1), format);
+    return FirstBytes(png, png.size() - 3000);
+}
+
 std::vector<Fixture> Fixtures()
 {
     const Screenshot example = ExampleScreenshot();
@@ -171,6 +183,34 @@ std::vector<Fixture> Fixtures()
          ExampleGrfids(), exampleKey, Place{7621, 7000, 1}},
         // More pixels than the page searches, declared in a few bytes.
         {"too-large.png", [] { return PngDeclaring(PngFile(PaintedList()), 20000, 20000); }, {}, paintedKey, {}},
+
+        // Files that once kept the page busy or its memory full: each must
+        // settle at once, whatever its header claims.
+        {"riff-chunk-fffffff8.webp", [] { return WebpChunkClaiming(0xFFFFFFF8); }, {}, paintedKey, {}},
+        {"riff-chunk-ffffff00.webp", [] { return WebpChunkClaiming(0xFFFFFF00); }, {}, paintedKey, {}},
+        // The search's pixel limit exactly, interlaced, cut after its header.
+        {"interlaced-16384x8192-cut.png", [] { return PngCutAfterZeroRows(16384, 8192, true, 1); }, {}, paintedKey,
+         {}},
+        {"one-colour-20000x8000.gif", [] { return OneColourGif(20000, 8000); }, {}, paintedKey, {}},
+        {"one-colour-16000x8000.gif", [] { return OneColourGif(16000, 8000); }, {}, paintedKey, {}},
+        {"one-colour-rle8-16000x8000.bmp",
+         [] {
+             return BmpFile(16000, 8000, [](uint32_t, unsigned char* row) { std::fill_n(row, 16000, 7); },
+                            TestPalette(), {false, true});
+         },
+         {}, paintedKey, {}},
+        // Cut in its last pass, which brings the odd lines: the even lines,
+        // the list's among them, were complete, and so are the lines above
+        // the cut.
+        {"interlaced-rgb-cut.png", [] { return InterlacedRgbCut(); }, kPaintedGrfids, paintedKey, Place{22, 0, 1}},
+        // A lossless picture (one colour, no list) after a 2 MiB colour profile.
+        {"lossless-icc.webp",
+         [] {
+             return WebpFile({RiffChunk("VP8X", WebpCanvas(300, 200, kWebpHasColourProfile)),
+                              RiffChunk("ICCP", SwappedPrimariesProfile(2 << 20)),
+                              RiffChunk("VP8L", OneColourLosslessWebp(300, 200, {10, 200, 30}))});
+         },
+         {}, paintedKey, {}},
     };
 }
 

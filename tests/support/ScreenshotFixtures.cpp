@@ -281,10 +281,11 @@ constexpr png_fixed_point Fixed(double value) { return static_cast<png_fixed_poi
 
 uint32_t S15Fixed16(double value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 65536.0 + 0.5)); }
 
-// A display profile (ICC version 2.1) whose tone curves are gamma 1.0 and
-// whose red and blue primaries trade places: applied, it changes almost
-// every colour.
-Bytes SwappedPrimariesProfile()
+}  // namespace
+
+// An ICC version 2.1 profile whose tone curves are gamma 1.0 and whose red
+// and blue primaries trade places: applied, it changes almost every colour.
+Bytes SwappedPrimariesProfile(size_t size)
 {
     auto xyz = [](double x, double y, double z) {
         return Concatenate({{'X', 'Y', 'Z', ' ', 0, 0, 0, 0}, BigEndian32(S15Fixed16(x)), BigEndian32(S15Fixed16(y)),
@@ -292,11 +293,19 @@ Bytes SwappedPrimariesProfile()
     };
     const Bytes gammaOne = {'c', 'u', 'r', 'v', 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};  // one entry: gamma 1.0
     // sRGB's primaries as seen under D50, red and blue swapped.
-    const std::vector<std::pair<std::string, Bytes>> elements = {
+    std::vector<std::pair<std::string, Bytes>> elements = {
         {"wtpt", xyz(0.9642, 1.0, 0.8249)},      {"rXYZ", xyz(0.1431, 0.0606, 0.7141)},
         {"gXYZ", xyz(0.3851, 0.7169, 0.0971)},   {"bXYZ", xyz(0.4361, 0.2225, 0.0139)},
         {"rTRC", gammaOne}, {"gTRC", gammaOne},  {"bTRC", gammaOne},
     };
+    if (size > 0) {
+        // A private tag of binary data (type 'data', flag 1) fills the rest.
+        const Bytes fillHeader = {'d', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 1};
+        size_t unfilled = 128 + 4 + 12 * (elements.size() + 1) + fillHeader.size();
+        for (const auto& element : elements)
+            unfilled += element.second.size();
+        elements.push_back({"vfil", Concatenate({fillHeader, Bytes(size > unfilled ? size - unfilled : 0)})});
+    }
     Bytes table = BigEndian32(static_cast<uint32_t>(elements.size()));
     Bytes data;
     const uint32_t dataStart = 128 + 4 + 12 * static_cast<uint32_t>(elements.size());
@@ -315,6 +324,8 @@ Bytes SwappedPrimariesProfile()
     put(68, Concatenate({BigEndian32(S15Fixed16(0.9642)), BigEndian32(S15Fixed16(1.0)), BigEndian32(S15Fixed16(0.8249))}));
     return Concatenate({header, table, data});
 }
+
+namespace {
 
 // The colour chunks `format` asks for, set before the header goes out.
 void SetColourChunks(png_structp png, png_infop info, const PngFormat& format, const png_color* palette)
@@ -436,6 +447,282 @@ Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format)
     WritePng(AppendTo(file), width, height, [width](uint32_t, unsigned char* pixels) { std::fill_n(pixels, width, 0); },
              TestPalette(), zeros);
     return file;
+}
+
+// BMP
+
+namespace {
+
+void PutLittleEndian(Bytes& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// Each row, bottom first, as a count and an index for every run of one
+// index, then the end of the line; the end of the bitmap after the last.
+Bytes Rle8Rows(uint32_t width, uint32_t height, const RowSource& rows)
+{
+    Bytes codes;
+    Bytes row(width);
+    for (uint32_t line = 0; line < height; ++line) {
+        rows(height - 1 - line, row.data());
+        for (uint32_t x = 0; x < width;) {
+            uint32_t run = 1;
+            while (x + run < width && run < 255 && row[x + run] == row[x])
+                ++run;
+            codes.insert(codes.end(), {static_cast<unsigned char>(run), row[x]});
+            x += run;
+        }
+        codes.insert(codes.end(), {0, 0});
+    }
+    codes.insert(codes.end(), {0, 1});
+    return codes;
+}
+
+// Rows padded to a multiple of 4 bytes, in the order the format asks for.
+Bytes PlainRows(uint32_t width, uint32_t height, const RowSource& rows, bool topDown)
+{
+    const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    Bytes pixels(stride * height, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        rows(y, pixels.data() + stride * (topDown ? y : height - 1 - y));
+    return pixels;
+}
+
+}  // namespace
+
+Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette, const BmpFormat& format)
+{
+    if (format.rle8 && (format.topDown || format.coreHeader))
+        throw std::runtime_error("RLE8 bitmaps are bottom first, with an info header");
+    Bytes header;
+    Bytes colours;
+    if (format.coreHeader) {
+        PutLittleEndian(header, 12, 4);
+        PutLittleEndian(header, width, 2);
+        PutLittleEndian(header, height, 2);
+        PutLittleEndian(header, 1, 2);  // planes
+        PutLittleEndian(header, 8, 2);  // bits per pixel
+        for (const Rgb& colour : palette)
+            colours.insert(colours.end(), {colour.blue, colour.green, colour.red});
+    } else {
+        PutLittleEndian(header, 40, 4);
+        PutLittleEndian(header, width, 4);
+        PutLittleEndian(header, format.topDown ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height, 4);
+        PutLittleEndian(header, 1, 2);
+        PutLittleEndian(header, 8, 2);
+        PutLittleEndian(header, format.rle8 ? 1 : 0, 4);  // compression
+        PutLittleEndian(header, 0, 4 * 3);                 // image size (may be 0), resolution
+        PutLittleEndian(header, 256, 4);                   // colours used
+        PutLittleEndian(header, 0, 4);                     // colours important: all
+        for (const Rgb& colour : palette)
+            colours.insert(colours.end(), {colour.blue, colour.green, colour.red, 0});
+    }
+    const Bytes pixels = format.rle8 ? Rle8Rows(width, height, rows) : PlainRows(width, height, rows, format.topDown);
+    const size_t offset = 14 + header.size() + colours.size();
+    Bytes file = {'B', 'M'};
+    PutLittleEndian(file, static_cast<uint32_t>(offset + pixels.size()), 4);
+    PutLittleEndian(file, 0, 4);  // reserved
+    PutLittleEndian(file, static_cast<uint32_t>(offset), 4);
+    return Concatenate({file, header, colours, pixels});
+}
+
+Bytes BmpFile(const Screenshot& picture, const BmpFormat& format)
+{
+    return BmpFile(picture.width, picture.height, RowsOf(picture), picture.palette, format);
+}
+
+// GIF and WebP pack their codes from the lowest bit of each byte up.
+
+namespace {
+
+class LowBitFirstWriter {
+public:
+    void Put(uint32_t value, int bits)
+    {
+        for (int bit = 0; bit < bits; ++bit, ++m_bits) {
+            if (m_bits % 8 == 0)
+                m_bytes.push_back(0);
+            m_bytes.back() |= static_cast<unsigned char>(((value >> bit) & 1) << (m_bits % 8));
+        }
+    }
+    const Bytes& Written() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    uint64_t m_bits = 0;
+};
+
+// `data` in sub-blocks of at most 255 bytes, each after its size, then an empty one.
+Bytes GifSubBlocks(const Bytes& data)
+{
+    Bytes blocks;
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t size = std::min<size_t>(255, data.size() - at);
+        blocks.push_back(static_cast<unsigned char>(size));
+        blocks.insert(blocks.end(), data.begin() + at, data.begin() + at + size);
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+// `pixels` of index 0 with 2-bit indexes: the clear code is 4, the end code
+// 5, and the table's codes from 6 on hold runs of 2, 3, 4 ... zeros. Code
+// widths follow the decoder's table, which lags one code behind ours.
+Bytes OneColourLzw(uint64_t pixels)
+{
+    constexpr unsigned kClear = 4, kEnd = 5, kFirstRun = 6, kTableSize = 4096;
+    LowBitFirstWriter out;
+    int width = 3;
+    unsigned decoderNext = kFirstRun;  // the next code the decoder adds
+    unsigned next = kFirstRun;         // ours
+    uint64_t longest = 1;
+    bool first = true;
+    out.Put(kClear, width);
+    while (pixels > 0) {
+        const uint64_t run = std::min(pixels, longest);
+        out.Put(run == 1 ? 0 : static_cast<unsigned>(kFirstRun + run - 2), width);
+        pixels -= run;
+        if (!first && ++decoderNext == (1u << width) && width < 12)
+            ++width;
+        first = false;
+        if (++next < kTableSize) {
+            ++longest;
+            continue;
+        }
+        out.Put(kClear, width);
+        width = 3;
+        decoderNext = next = kFirstRun;
+        longest = 1;
+        first = true;
+    }
+    out.Put(kEnd, width);
+    return out.Written();
+}
+
+}  // namespace
+
+Bytes OneColourGif(const OneColourGifLayout& layout, const Rgb& colour)
+{
+    Bytes file = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLittleEndian(file, layout.screenWidth, 2);
+    PutLittleEndian(file, layout.screenHeight, 2);
+    file.insert(file.end(), {0x80, 0, 0});  // a global table of 2 colours; background 0; no aspect ratio
+    file.insert(file.end(), {colour.red, colour.green, colour.blue, 0, 0, 0});
+    file.insert(file.end(), layout.beforeFrame.begin(), layout.beforeFrame.end());
+    file.push_back(0x2C);
+    PutLittleEndian(file, layout.left, 2);
+    PutLittleEndian(file, layout.top, 2);
+    PutLittleEndian(file, layout.width, 2);
+    PutLittleEndian(file, layout.height, 2);
+    file.insert(file.end(), {0, 2});  // no local table, not interlaced; 2-bit codes to start from
+    const Bytes codes = GifSubBlocks(OneColourLzw(uint64_t{layout.width} * layout.height));
+    file.insert(file.end(), codes.begin(), codes.end());
+    file.push_back(0x3B);
+    return file;
+}
+
+Bytes OneColourGif(uint16_t width, uint16_t height, const Rgb& colour)
+{
+    OneColourGifLayout layout;
+    layout.screenWidth = layout.width = width;
+    layout.screenHeight = layout.height = height;
+    return OneColourGif(layout, colour);
+}
+
+Bytes GifComment(const Bytes& text) { return Concatenate({{0x21, 0xFE}, GifSubBlocks(text)}); }
+
+// JPEG
+
+Bytes JpegSegment(unsigned char marker, const Bytes& data)
+{
+    const size_t length = data.size() + 2;
+    if (length > 0xFFFF)
+        throw std::runtime_error("a JPEG segment holds at most 65533 bytes");
+    return Concatenate({{0xFF, marker, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)}, data});
+}
+
+Bytes JpegHeaders(uint16_t width, uint16_t height, const Bytes& segments, unsigned char frameMarker)
+{
+    // 8-bit samples; three components, the first sampled 2 x 2.
+    const Bytes frame = {8, static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                         static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),
+                         3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+    return Concatenate({{0xFF, 0xD8}, segments, JpegSegment(frameMarker, frame), {0xFF, 0xD9}});
+}
+
+// WebP
+
+Bytes RiffChunk(const std::string& type, const Bytes& data)
+{
+    Bytes chunk(type.begin(), type.end());
+    PutLittleEndian(chunk, static_cast<uint32_t>(data.size()), 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    if (data.size() % 2 != 0)
+        chunk.push_back(0);
+    return chunk;
+}
+
+Bytes WebpFile(std::initializer_list<Bytes> chunks)
+{
+    const Bytes body = Concatenate({Bytes{'W', 'E', 'B', 'P'}, Concatenate(chunks)});
+    Bytes file = {'R', 'I', 'F', 'F'};
+    PutLittleEndian(file, static_cast<uint32_t>(body.size()), 4);
+    return Concatenate({file, body});
+}
+
+Bytes WebpChunkClaiming(uint32_t size)
+{
+    Bytes chunk = RiffChunk("VP8X", {0, 0, 0, 0});
+    chunk.resize(4);
+    PutLittleEndian(chunk, size, 4);
+    chunk.insert(chunk.end(), {0, 0, 0, 0});
+    return WebpFile({chunk});
+}
+
+Bytes OneColourLosslessWebp(uint32_t width, uint32_t height, const Rgb& colour)
+{
+    if (width < 1 || width > 16384 || height < 1 || height > 16384)
+        throw std::runtime_error("a lossless WebP holds 1 to 16384 pixels a side");
+    LowBitFirstWriter bits;
+    bits.Put(0x2F, 8);  // the signature
+    bits.Put(width - 1, 14);
+    bits.Put(height - 1, 14);
+    bits.Put(0, 1);  // no alpha
+    bits.Put(0, 3);  // version 0
+    bits.Put(0, 1);  // no transform
+    bits.Put(0, 1);  // no colour cache
+    bits.Put(0, 1);  // one set of prefix codes for the whole picture
+    // Five prefix codes (green, red, blue, alpha, distance), each a "simple"
+    // code of one 8-bit symbol, which takes no bits to read: every pixel is
+    // that colour, in no bits.
+    for (unsigned symbol : {unsigned{colour.green}, unsigned{colour.red}, unsigned{colour.blue}, 255u, 0u}) {
+        bits.Put(1, 1);  // simple
+        bits.Put(0, 1);  // one symbol
+        bits.Put(1, 1);  // of 8 bits
+        bits.Put(symbol, 8);
+    }
+    return bits.Written();
+}
+
+Bytes LossyWebpFrameHeader(uint32_t width, uint32_t height)
+{
+    if (width < 1 || width > 16383 || height < 1 || height > 16383)
+        throw std::runtime_error("a lossy WebP holds 1 to 16383 pixels a side");
+    // A key frame (lowest bit 0), version 0, shown, first partition of 0 bytes.
+    Bytes header = {0x10, 0, 0, 0x9D, 0x01, 0x2A};
+    PutLittleEndian(header, width, 2);
+    PutLittleEndian(header, height, 2);
+    return header;
+}
+
+Bytes WebpCanvas(uint32_t width, uint32_t height, unsigned char flags)
+{
+    Bytes data = {flags, 0, 0, 0};
+    PutLittleEndian(data, width - 1, 3);
+    PutLittleEndian(data, height - 1, 3);
+    return data;
 }
 
 // Damaging PNG files

@@ -148,6 +148,70 @@ Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
 // that a reader could take for the whole declared image.
 Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows);
 
+// BMP: 8-bit indexes with the whole palette, rows bottom first unless
+// `topDown`, plain or run-length coded (RLE8, bottom first only, every run
+// coded as a count and an index); `coreHeader` asks for the oldest, 12-byte
+// bitmap header (plain rows only).
+struct BmpFormat {
+    bool topDown = false;
+    bool rle8 = false;
+    bool coreHeader = false;
+};
+Bytes BmpFile(const Screenshot& picture, const BmpFormat& format = {});
+// The same from rows made one at a time, for pictures too large to hold.
+Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette,
+              const BmpFormat& format = {});
+
+// GIF (89a) of one colour: a logical screen, a two-colour table (the colour
+// and black), `beforeFrame` as it is (extension blocks), then one frame of
+// colour 0, its pixels coded as LZW codes of ever longer runs with a clear
+// code whenever the table fills, as common encoders do: a few bytes for
+// millions of pixels.
+struct OneColourGifLayout {
+    uint16_t screenWidth = 1;
+    uint16_t screenHeight = 1;
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 1;  // the frame's
+    uint16_t height = 1;
+    Bytes beforeFrame;
+};
+Bytes OneColourGif(const OneColourGifLayout& layout, const Rgb& colour = {255, 255, 255});
+// A frame covering the whole screen.
+Bytes OneColourGif(uint16_t width, uint16_t height, const Rgb& colour = {255, 255, 255});
+// A comment extension holding `text`, in sub-blocks of at most 255 bytes.
+Bytes GifComment(const Bytes& text);
+
+// JPEG, as far as a probe reads it: the start-of-image marker, `segments`
+// as they are, a frame header (baseline unless `frameMarker` says another
+// kind) of `width` x `height` with three components, and the end-of-image
+// marker; no scan.
+Bytes JpegSegment(unsigned char marker, const Bytes& data);  // 0xFF, the marker, the length and `data`
+Bytes JpegHeaders(uint16_t width, uint16_t height, const Bytes& segments = {}, unsigned char frameMarker = 0xC0);
+
+// WebP: a RIFF container ("RIFF", its size, "WEBP") of chunks.
+Bytes RiffChunk(const std::string& type, const Bytes& data);  // padded to an even length
+Bytes WebpFile(std::initializer_list<Bytes> chunks);
+// A file of 24 bytes: the container and a first chunk (VP8X) that claims
+// `size` bytes and holds 4, as a sniffer that adds sizes up in 32 bits
+// would loop on or step back from.
+Bytes WebpChunkClaiming(uint32_t size);
+// A VP8L chunk's data: a lossless picture of `width` x `height` (1 to 16384
+// a side) of one opaque colour, whose pixels take no bits at all.
+Bytes OneColourLosslessWebp(uint32_t width, uint32_t height, const Rgb& colour);
+// The start of a VP8 chunk's data: a lossy key frame's header of `width` x
+// `height` (1 to 16383 a side), without its picture.
+Bytes LossyWebpFrameHeader(uint32_t width, uint32_t height);
+// A VP8X chunk's data: the extended format's flags and canvas size.
+constexpr unsigned char kWebpHasColourProfile = 0x20;
+constexpr unsigned char kWebpIsAnimated = 0x02;
+Bytes WebpCanvas(uint32_t width, uint32_t height, unsigned char flags = 0);
+
+// A display profile (ICC) that a viewer applying it would show visibly
+// changed colours with (gamma 1.0, red and blue primaries swapped),
+// padded with a private tag to at least `size` bytes.
+Bytes SwappedPrimariesProfile(size_t size = 0);
+
 // PNG files taken apart into chunks and put together again, to damage them.
 struct PngChunk {
     std::string type;
