@@ -245,6 +245,53 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  // The files that once kept the page busy, lost the program's result or
+  // filled the memory: each settles with the program's own console text and
+  // its sentence, and the example chosen after it reads.
+  const hostileFiles = [
+    // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
+    ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
+    ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
+    ['interlaced-16384x8192-cut.png', /^This PNG file is damaged: its first 0 of 8192 lines were searched, and hold no list\.$/],
+    // Refused from its header, before the browser decodes it.
+    ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
+    ['one-colour-16000x8000.gif', /^Searched all 16000 x 8000 pixels of this GIF picture .*: none found\./],
+    ['one-colour-rle8-16000x8000.bmp', /^Searched all 16000 x 8000 pixels of this BMP picture .*: none found\./],
+    // The even lines and all above the cut were complete: the list on line 22 is among them.
+    ['interlaced-rgb-cut.png', /^Found on line 22 from pixel 0\./],
+    // Its picture after a 2 MiB colour profile, which is not applied.
+    ['lossless-icc.webp', /^Searched all 300 x 200 pixels of this lossless WebP picture .*: none found\./],
+  ];
+  for (const [name, sentence] of hostileFiles) {
+    test(`${name} settles, and the example after it reads`, async () => {
+      const { page, problems } = await openPage(server.url);
+      const [hostile, example] = await chooseFiles(page, [path(name), path('screenshot.png')]);
+      assert.equal(hostile.state, 'done');
+      assert.equal(hostile.console, nativeConsole(name));
+      assert.match(hostile.found.where, sentence);
+      if (fixtures[name].found) assert.equal(hostile.found.grfids, fixtures[name].grfids.join('\n'));
+      assert.equal(example.console, nativeConsole('screenshot.png'));
+      assert.equal(example.grfids, nativeGrfids(example.console));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  test('a file without progress for the bound is ended with its worker; the program\'s result stays, the next file reads', async () => {
+    // The bound lowered to 1.5 s: the browser alone takes longer than that
+    // to decode this GIF, and gives no news meanwhile.
+    const { page, problems } = await openPage(`${server.url}?stall-ms=1500`);
+    const [stalled, next] = await chooseFiles(page, [path('one-colour-16000x8000.gif'), path('list.pcx')]);
+    assert.equal(stalled.console, nativeConsole('one-colour-16000x8000.gif'));
+    assert.equal(stalled.status, 'Finished, exit code 1: no list line was read; the search was ended for taking too long, below.');
+    assert.match(stalled.found.where, /^The search of this picture made no progress for 1\.5 s, so the page ended it/);
+    assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
+    assert.equal(next.console, nativeConsole('list.pcx'));
+    assert.equal(next.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test('an 8192 x 8192 true-colour PNG: the page answers while it is searched, and the list is found', async () => {
     const { page } = await openPage(server.url);
     await (await page.$('#files')).uploadFile(path('big.png'));
