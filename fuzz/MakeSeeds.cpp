@@ -87,6 +87,19 @@ int main(int argc, char* argv[])
             {"png-library-error.png", PngCutInImageData(png)},
             {"finder-list.bin", FinderInput(ListStrip())},
             {"finder-scale-2.bin", FinderInput(Framed(ListStrip(), 128, 9, 3, 1, 2))},
+            // The picture probe's kinds, whole and with hostile sizes.
+            {"probe.bmp", BmpFile(small)},
+            {"probe-rle8.bmp", BmpFile(small, {false, true})},
+            {"probe-core.bmp", BmpFile(small, {false, false, true})},
+            {"probe.gif", OneColourGif(100, 22)},
+            {"probe-comment.gif", OneColourGif({100, 22, 3, 4, 200, 10, GifComment({'h', 'i'})})},
+            {"probe.jpg", JpegHeaders(100, 22, JpegSegment(0xE2, Bytes(40, 7)))},
+            {"probe-lossless.webp", WebpFile({RiffChunk("VP8L", OneColourLosslessWebp(100, 22, {1, 2, 3}))})},
+            {"probe-lossy.webp", WebpFile({RiffChunk("VP8X", WebpCanvas(100, 22, kWebpHasColourProfile)),
+                                            RiffChunk("ICCP", Bytes(33, 1)),
+                                            RiffChunk("VP8 ", LossyWebpFrameHeader(100, 22))})},
+            {"probe-chunk-fffffff8.webp", WebpChunkClaiming(0xFFFFFFF8)},
+            {"probe-chunk-ffffff00.webp", WebpChunkClaiming(0xFFFFFF00)},
             {"unrecognised.txt", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
         };
         for (const auto& file : files)

@@ -90,14 +90,15 @@ Bytes WithEmptyChunks(const Bytes& png, size_t count)
     });
 }
 
-// The painted list on line 22 of 40, interlaced in true colour and stored
-// uncompressed, so that the last 3000 bytes are the last five odd lines:
-// the cut leaves lines 0 to 29 complete.
+// The painted list on line 22 of 40, interlaced in true colour, stored
+// uncompressed in small chunks, so that the last 3000 bytes are about the
+// last five odd lines: the lines above them are complete.
 Bytes InterlacedRgbCut()
 {
     PngFormat format = TrueColour();
     format.interlaced = true;
     format.compressionLevel = 0;
+    format.imageDataChunkBytes = 1000;
     const Bytes png = PngFile(Framed(PaintedList(), 200, 40, 0, 1), format);
     return FirstBytes(png, png.size() - 3000);
 }

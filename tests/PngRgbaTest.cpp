@@ -82,6 +82,13 @@ PngFormat TrueColour(Kind kind, int bitDepth)
     return format;
 }
 
+Screenshot Painted(uint32_t width, uint32_t height)
+{
+    Screenshot picture(width, height);
+    picture.PaintList(TestKey(), {0x4D470101});
+    return picture;
+}
+
 class PngRgbaKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(PngRgbaKindTest, GivesTheFilesOwnSamples)
@@ -147,6 +154,59 @@ TEST(PngRgba, StopsWhereTheFileDoes)
     EXPECT_TRUE(refused.pixels.empty());
 
     EXPECT_EQ(Read(PcxFile(picture)).result, PngRgbaResult::NotPng);
+}
+
+// Interlaced pictures small enough that some passes hold no pixel.
+TEST(PngRgba, InterlacedPicturesOfEverySize)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 2}, {5, 5}, {8, 8}, {17, 3}, {2, 33}};
+    for (const auto& [width, height] : sizes) {
+        const Screenshot picture = Framed(Painted(60, 30), width, height, 0, 0);
+        for (const PngFormat& format : {PngFormat{Kind::Palette, 8, true}, TrueColour(Kind::Rgba, 8)}) {
+            PngFormat interlaced = format;
+            interlaced.interlaced = true;
+            const RgbaRead read = Read(PngFile(picture, interlaced));
+            ASSERT_EQ(read.result, PngRgbaResult::Read) << width << " x " << height;
+            EXPECT_EQ(read.pixels, ExpectedRgba(picture, interlaced)) << width << " x " << height;
+        }
+    }
+}
+
+// The last pass brings the odd lines, top first: a file cut in it gives
+// every line above the cut, the even lines with the list among them.
+TEST(PngRgba, DamagedInterlacedGivesTheLinesItCompleted)
+{
+    const Screenshot picture = Framed(Painted(200, 30), 200, 40, 0, 1);  // the list on line 22
+    PngFormat format = TrueColour(Kind::Rgb, 8);
+    format.interlaced = true;
+    format.compressionLevel = 0;  // stored: the file's last bytes are the last lines
+    format.imageDataChunkBytes = 1000;
+    const Bytes png = PngFile(picture, format);
+    const RgbaRead read = Read(FirstBytes(png, png.size() - 3000));
+    EXPECT_EQ(read.result, PngRgbaResult::Damaged);
+    const size_t rowBytes = size_t{picture.width} * 4;
+    const Bytes expected = ExpectedRgba(picture, format);
+    ASSERT_EQ(read.pixels.size() % rowBytes, 0u);
+    EXPECT_GE(read.pixels.size() / rowBytes, 23u);
+    EXPECT_LT(read.pixels.size() / rowBytes, 40u);
+    EXPECT_TRUE(std::equal(read.pixels.begin(), read.pixels.end(), expected.begin()));
+}
+
+// Interlaced files declaring far more pixels than they hold: the reading
+// costs what the file holds, not what its header claims (the whole picture
+// of the second would be 4 TB), and gives no line, as none was complete.
+TEST(PngRgba, InterlacedFileCutEarlyGivesNoLine)
+{
+    const struct {
+        uint32_t width, height, rows;
+    } files[] = {{16384, 8192, 1}, {1000000, 1000000, 3}};
+    for (const auto& file : files) {
+        const RgbaRead read = Read(PngCutAfterZeroRows(file.width, file.height, true, file.rows));
+        EXPECT_EQ(read.result, PngRgbaResult::Damaged) << file.width;
+        EXPECT_EQ(read.width, file.width);
+        EXPECT_EQ(read.height, file.height);
+        EXPECT_TRUE(read.pixels.empty());
+    }
 }
 
 }  // namespace

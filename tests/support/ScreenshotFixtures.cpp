@@ -373,6 +373,8 @@ bool WritePngRows(PngWriting& w, const ByteSink& sink, uint32_t width, uint32_t 
         return false;
     png_set_write_fn(w.png, const_cast<ByteSink*>(&sink), SendToSink, FlushNothing);
     png_set_compression_level(w.png, format.compressionLevel);
+    if (format.imageDataChunkBytes != 0)
+        png_set_compression_buffer_size(w.png, format.imageDataChunkBytes);
     png_set_IHDR(w.png, w.info, width, height, format.bitDepth, PngColourType(format.kind),
                  format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -128,6 +128,9 @@ struct PngFormat {
     bool iccProfileChunk = false;
     // Rgb and Grey: the colour of this palette index made transparent (tRNS).
     int transparentIndex = -1;
+    // The most image data one IDAT chunk holds; 0 for libpng's 8 KiB. A
+    // reader of a cut file decodes no data of the chunk it was cut in.
+    size_t imageDataChunkBytes = 0;
 };
 
 Bytes PngFile(const Screenshot& picture, const PngFormat& format = {});

@@ -1,0 +1,38 @@
+// The picture probe on arbitrary bytes, through a real FILE*: it must end,
+// stay within the file, and agree with the readers: a file is PNG or PCX
+// for the probe exactly when the reader's own test says so, and where
+// libpng takes a PNG's header, it finds the size the probe read.
+#include "FuzzInput.h"
+#include "image/CPCX.h"
+#include "image/CPNG.h"
+#include "image/PictureKind.h"
+#include "image/PngRgba.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzing::Input input = fuzzing::OpenInput(data, size);
+    const PictureHeader header = ProbePicture(input.file);
+    if ((header.width == 0) != (header.height == 0))
+        std::abort();  // a size is whole or none
+    if (header.kind == PictureKind::Unknown && header.width != 0)
+        std::abort();
+    const bool png = IsPngFile(input.file);
+    if ((header.kind == PictureKind::Png) != png || (!png && (header.kind == PictureKind::Pcx) != IsPcxFile(input.file)))
+        std::abort();
+    if (png) {
+        // libpng hands the size over once it has read the header, before any row.
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ReadPngAsRgba(input.file, {[&](uint32_t readWidth, uint32_t readHeight) {
+                                       width = readWidth;
+                                       height = readHeight;
+                                       return false;
+                                   },
+                                   [](const unsigned char*) {}});
+        if (width != 0 && (width != header.width || height != header.height))
+            std::abort();
+    }
+    std::fclose(input.file);
+    fuzzing::FreeInput(input);
+    return 0;
+}
