@@ -6,13 +6,14 @@
 // Every file settles. The page watches its worker: a file on which the
 // worker makes no progress for `stallBound` is ended with the worker, and
 // the next file gets a new one; so does the file after one that failed, or
-// whose work grew the module's memory past `memoryBound`, which only a new
-// worker gives back to the system.
+// whose work took more memory than `memoryBound` (the module's, which never
+// shrinks, the file's copy and the decoded picture), which only ending the
+// worker gives back to the system at once.
 'use strict';
 
 // Hooks for tests and benchmarks, in the page's address:
 //   index.html?stall-ms=N     ends a file after N ms without progress
-//   index.html?memory-mib=N   a new module after a file that grew it past N MiB
+//   index.html?memory-mib=N   a new worker after a file whose work took more than N MiB
 const hooks = new URLSearchParams(location.search);
 const hookNumber = (name, otherwise) => {
   const value = Number(hooks.get(name));
@@ -20,13 +21,13 @@ const hookNumber = (name, otherwise) => {
 };
 // The longest step of a file without news is the browser decoding, or the
 // module reading, the largest picture the page searches (16384 x 8192): up
-// to about 12 s here (BENCHMARKS.md); five times that leaves room for a slow
+// to about 10 s here (BENCHMARKS.md); six times that leaves room for a slow
 // machine. A stuck file costs no more than this.
 const stallBound = hookNumber('stall-ms', 60000);
-// The module starts with 16 MiB, which an ordinary screenshot's work (up to
-// 4K) does not outgrow; a picture the program loads at 8192 x 8192 takes
-// more than 64, which the module would otherwise keep for the rest of the
-// visit. A new module costs a few hundred ms, next to seconds for such a file.
+// The module starts with 16 MiB; a screenshot of up to 1920 x 1080 in any
+// kind, or a 4K PNG, takes less than 64 MiB all told, and keeps its worker.
+// Past that, a new worker costs a few hundred ms, next to seconds for such
+// a file, and gives back what it took.
 const memoryBound = hookNumber('memory-mib', 64) * 1024 * 1024;
 
 const workerSource = URL.createObjectURL(
@@ -48,7 +49,7 @@ function startWorker() {
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => {
     event.preventDefault();
-    settle((view) => view.failed(event.message || 'the worker stopped'), true);
+    if (event.target === worker) settle((view) => view.failed(event.message || 'the worker stopped'), true);
   };
 }
 
@@ -68,35 +69,44 @@ function next() {
   watch();
 }
 
-// (Re)starts the time the current file has to make its next step.
+// (Re)starts the time the current file has to make its next step. The
+// longest step so far is published on the result, for the benchmark.
+let stepStart = 0;
 function watch() {
+  const now = performance.now();
+  if (current !== null && stepStart > 0) current.view.stepTaken(now - stepStart);
+  stepStart = now;
   clearTimeout(watchdog);
   watchdog = setTimeout(() => settle((view) => view.stalled(stallBound), true), stallBound);
 }
 
-// Ends the current file with `finish(view)`, then goes on with the next one,
-// in a new worker when `freshWorker`.
+// Ends the current file, if any, with `finish(view)`, then goes on with the
+// next one, in a new worker when `freshWorker`.
 function settle(finish, freshWorker) {
   clearTimeout(watchdog);
-  if (current === null) return;
-  finish(current.view);
-  current = null;
+  if (current !== null) {
+    current.view.stepTaken(performance.now() - stepStart);
+    finish(current.view);
+    current = null;
+  }
+  stepStart = 0;
   if (freshWorker) startWorker();
   next();
 }
 
 function onWorkerMessage(event) {
   const { progress, program, result, error } = event.data;
-  if (current === null) return;
+  // Nothing from a worker the page has ended counts.
+  if (event.target !== worker || current === null) return;
   if (progress !== undefined) watch();
   else if (program !== undefined) {
     current.view.showProgram(program);
     watch();
   } else if (error !== undefined) settle((view) => view.failed(error), true);
   else {
-    const { search, moduleFailed, memoryBytes } = result;
-    const fresh = moduleFailed || memoryBytes > memoryBound;
-    settle((view) => view.showSearch(search, { memoryBytes, fresh }), fresh);
+    const { search, moduleFailed, workBytes } = result;
+    const fresh = moduleFailed || workBytes > memoryBound;
+    settle((view) => view.showSearch(search, { workBytes, fresh }), fresh);
   }
 }
 
@@ -129,6 +139,9 @@ function createView(name) {
     return { text: `Finished, exit code ${exitCode}`, none };
   };
   return {
+    stepTaken(ms) {
+      section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
+    },
     reading(worker) {
       section.dataset.state = 'reading';
       section.dataset.worker = worker;
@@ -165,10 +178,10 @@ function createView(name) {
       if (none) part('.status').textContent = `${status}: ${none}; searching the whole picture…`;
     },
     // Settles the result: the search, or null where the program printed
-    // GRFIDs. The module's memory after it, and whether the next file gets a
-    // new module, are published for the tests.
-    showSearch(search, { memoryBytes, fresh } = {}) {
-      if (memoryBytes !== undefined) Object.assign(section.dataset, { moduleMib: memoryBytes >> 20, freshModule: fresh });
+    // GRFIDs. The memory the file's work took, and whether the next file
+    // gets a new worker, are published for the tests.
+    showSearch(search, { workBytes, fresh } = {}) {
+      if (workBytes !== undefined) Object.assign(section.dataset, { workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
       const { text: status, none } = programStatus();
       if (!search) {
         finish('done', `${status}${none ? `: ${none}` : ''}.`);

@@ -1,7 +1,7 @@
 // The page's worker: runs the program on one file at a time, in one module
 // made by createVeltraskModule, for as long as the page keeps the worker (it
-// starts a new one after a file that failed, stalled, or grew the module's
-// memory past its bound). The page puts the compiled program and its wasm
+// starts a new one after a file that failed, stalled, or whose work took
+// more memory than its bound). The page puts the compiled program and its wasm
 // (veltraskWasmBase64) before this code.
 'use strict';
 
@@ -98,6 +98,7 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
   }
   reportProgress('decoded');
   const { width, height } = bitmap;
+  decodedBytes = 4 * width * height;
   // The browser's idea of the size decides what is searched; the search
   // checks it again.
   const refused = width === declaredWidth && height === declaredHeight ? null : refusal(width, height);
@@ -167,10 +168,15 @@ async function searchPicture(module, file, name) {
 
 const copyLimit = 256 * 1024 * 1024;
 
+// The browser's decoded picture of the current file, in bytes (0 when none).
+let decodedBytes = 0;
+
 // Runs the program on `file`, posts its result at once, then searches the
 // picture where the program printed no GRFID; returns the search (null when
-// there was none) and what the page needs to decide whether this module is
-// kept for the next file.
+// there was none) and what the page needs to decide whether this worker is
+// kept for the next file: whether its module failed, and the memory the
+// file's work took (the module's, which never shrinks, the file's copy and
+// the decoded picture, which the worker's heap may hold long after).
 async function run(file) {
   const module = await programModule();
   reportProgress('module');
@@ -184,6 +190,7 @@ async function run(file) {
   let mounted = false;
   let search = null;
   let moduleFailed = false;
+  decodedBytes = 0;
   try {
     if (file.size <= copyLimit) {
       FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
@@ -218,7 +225,7 @@ async function run(file) {
       moduleFailed = true;
     }
   }
-  return { search, moduleFailed, memoryBytes: module.HEAPU8.length };
+  return { search, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes };
 }
 
 function describe(error) {

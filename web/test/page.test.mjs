@@ -213,16 +213,16 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('after a file whose work grew the module\'s memory past the bound, the next file gets a new module', async () => {
+  test('after a file whose work took more memory than the bound, the next file gets a new worker', async () => {
     // The bound lowered to 20 MiB: the module starts with 16, and the 5120 x
     // 3840 palette picture takes it past 20.
     const { page } = await openPage(`${server.url}?memory-mib=20`);
     const names = ['list.pcx', 'example-8x-palette.png', 'list.pcx', 'list.pcx'];
     const [small, big, afterBig, afterSmall] = await chooseFiles(page, names.map(path));
     assert.equal(big.console, nativeConsole('example-8x-palette.png'));
-    assert.ok(Number(small.moduleMib) <= 20 && Number(big.moduleMib) > 20, `${small.moduleMib}, ${big.moduleMib} MiB`);
+    assert.ok(Number(small.workMib) <= 20 && Number(big.workMib) > 20, `${small.workMib}, ${big.workMib} MiB`);
     assert.deepEqual([small.worker, big.worker, afterBig.worker, afterSmall.worker], ['1', '1', '2', '2']);
-    assert.ok(Number(afterBig.moduleMib) <= 20, `${afterBig.moduleMib} MiB`);
+    assert.ok(Number(afterBig.workMib) <= 20, `${afterBig.workMib} MiB`);
     assert.equal(afterBig.console, nativeConsole('list.pcx'));
     await page.close();
   });
