@@ -100,6 +100,7 @@ async function settleOnce(example, image) {
   const [, result] = await chooseFiles(page, [image]);
   const ms = performance.now() - start;
   clearInterval(sampler);
+  const step = await page.$$eval('[data-testid=result]', (all) => Number(all[1].dataset.longestStepMs));
   peak = Math.max(peak, browserMemory());
   const [, , next] = await chooseFiles(page, [example]);
   if (next.state !== 'done' || next.strip === null) throw new Error(`the example after ${image} did not read`);
@@ -107,7 +108,7 @@ async function settleOnce(example, image) {
   const after = browserMemory();
   await page.close();
   return {
-    ms, peak: (peak - before) / 2 ** 20, after: (after - before) / 2 ** 20, step: Number(result.longestStepMs),
+    ms, peak: (peak - before) / 2 ** 20, after: (after - before) / 2 ** 20, step,
     status: result.status,
   };
 }

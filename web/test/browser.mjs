@@ -128,7 +128,6 @@ export function readResults(page) {
       status: text('status'),
       worker: section.dataset.worker,
       workMib: section.dataset.workMib,
-      longestStepMs: section.dataset.longestStepMs,
       console: text('console'),
       grfids: text('grfids'),
       stop: text('stop'),
