@@ -8,9 +8,9 @@
 // line breaks). With --page, also the kinds the page searches in the browser
 // or in true colour: OUT-BASENAME-rgb.png (8-bit RGB), OUT-BASENAME.bmp
 // (8-bit palette, plain rows) and, of one colour as the writer makes them,
-// OUT-BASENAME.gif and OUT-BASENAME-lossless.webp. Rows are painted one at a time and
-// written by the tests' file writers, so that a picture of any size needs a
-// few lines of memory.
+// OUT-BASENAME.gif and OUT-BASENAME-lossless.webp. Rows are painted one at a
+// time and written by the tests' file writers, so that a picture of any size
+// needs a few lines of memory (the BMP is held whole, once).
 
 #include "ScreenshotFixtures.h"
 
@@ -228,14 +228,14 @@ uint32_t ParseSize(const char* text)
     return static_cast<uint32_t>(value);
 }
 
-}  // namespace
-
 void WriteWhole(const std::string& path, const Bytes& bytes)
 {
     FILE* file = OpenForWriting(path);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     CloseWritten(file, path);
 }
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {

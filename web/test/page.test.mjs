@@ -202,14 +202,16 @@ describe('the page served from 127.0.0.1', () => {
     const [cut] = await chooseFiles(page, [path('cut-window.png')]);
     const { grfids, found: { line, pixel } } = fixtures['cut-window.png'];
     const read = grfids.slice(0, 5);
+    // The sixth slot's first sample, where the pixel outside the key sits.
+    const cutAt = zeroSlot(5);
     assert.deepEqual([cut.found.line, cut.found.pixel, cut.found.end], [String(line), String(pixel), 'cut']);
     assert.equal(cut.found.grfids, read.join('\n'));
     assert.match(cut.status, new RegExp(`the search found 5 GRFIDs, cut short, on line ${line}, below\\.$`));
-    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + zeroSlot(5)} of line ${line}: its ` +
+    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
       'colour \\(#ff00ff\\) is not one of the key\'s, so the list may go on past what the picture shows'));
     // On the strip, the cut is framed as the other stops are; the GRFIDs before it are not.
-    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, zeroSlot(5)));
-    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, zeroSlot(4) + 4)));
+    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt));
+    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt - 16 + 4)));
     await page.close();
   });
 
