@@ -455,6 +455,7 @@ Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format)
 
 namespace {
 
+// The low `bytes` (1 to 4) bytes of `value`, least significant first.
 void PutLittleEndian(Bytes& out, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -515,7 +516,9 @@ Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Pale
         PutLittleEndian(header, 1, 2);
         PutLittleEndian(header, 8, 2);
         PutLittleEndian(header, format.rle8 ? 1 : 0, 4);  // compression
-        PutLittleEndian(header, 0, 4 * 3);                 // image size (may be 0), resolution
+        PutLittleEndian(header, 0, 4);                     // image size (may be 0)
+        PutLittleEndian(header, 0, 4);                     // resolution, across
+        PutLittleEndian(header, 0, 4);                     // and down
         PutLittleEndian(header, 256, 4);                   // colours used
         PutLittleEndian(header, 0, 4);                     // colours important: all
         for (const Rgb& colour : palette)
