@@ -1,13 +1,16 @@
 // Writes one large screenshot-like picture as an 8-bit palette PNG and as an
 // 8-bit PCX, plus the GRFID list the tool should print for it.
 //
-//   make_bench_images WIDTH HEIGHT OUT-BASENAME
+//   make_bench_images WIDTH HEIGHT OUT-BASENAME [--page]
 //
 // creates OUT-BASENAME.png, OUT-BASENAME-interlaced.png (Adam7),
 // OUT-BASENAME.pcx and OUT-BASENAME.expected (the list as "%X," entries, no
-// line breaks). Rows are painted one at a time and
-// written by the tests' file writers, so that a picture of any size needs a
-// few lines of memory.
+// line breaks). With --page, also the kinds the page searches in the browser
+// or in true colour: OUT-BASENAME-rgb.png (8-bit RGB), OUT-BASENAME.bmp
+// (8-bit palette, plain rows) and, of one colour as the writer makes them,
+// OUT-BASENAME.gif and OUT-BASENAME-lossless.webp. Rows are painted one at a
+// time and written by the tests' file writers, so that a picture of any size
+// needs a few lines of memory (the BMP is held whole, once).
 
 #include "ScreenshotFixtures.h"
 
@@ -225,12 +228,20 @@ uint32_t ParseSize(const char* text)
     return static_cast<uint32_t>(value);
 }
 
+void WriteWhole(const std::string& path, const Bytes& bytes)
+{
+    FILE* file = OpenForWriting(path);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    CloseWritten(file, path);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT OUT-BASENAME\n", argv[0]);
+    const bool page = argc == 5 && std::strcmp(argv[4], "--page") == 0;
+    if (argc != 4 && !page) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT OUT-BASENAME [--page]\n", argv[0]);
         return 2;
     }
     const uint32_t width = ParseSize(argv[1]);
@@ -251,6 +262,23 @@ int main(int argc, char* argv[])
                  [](const ByteSink& sink, uint32_t w, uint32_t h, const RowSource& rows, const Palette& p) {
                      WritePng(sink, w, h, rows, p, {PngFormat::Kind::Palette, 8, true});
                  });
+    if (page) {
+        WritePicture(base + "-rgb.png", width, height, painter, palette,
+                     [](const ByteSink& sink, uint32_t w, uint32_t h, const RowSource& rows, const Palette& p) {
+                         PngFormat format;
+                         format.kind = PngFormat::Kind::Rgb;
+                         format.trueColour = true;
+                         WritePng(sink, w, h, rows, p, format);
+                     });
+        WriteWhole(base + ".bmp",
+                   BmpFile(width, height, [&painter](uint32_t y, unsigned char* row) { painter.Paint(y, row); },
+                           palette));
+        if (width > 65535 || height > 65535)
+            Fail("GIF holds at most 65535 x 65535 pixels");
+        WriteWhole(base + ".gif", OneColourGif(static_cast<uint16_t>(width), static_cast<uint16_t>(height)));
+        const Bytes lossless = OneColourLosslessWebp(width, height, {40, 90, 160});
+        WriteWhole(base + "-lossless.webp", WebpFile({RiffChunk("VP8L", lossless)}));
+    }
     WriteExpected(base + ".expected", ids);
     return 0;
 }

@@ -1,38 +1,132 @@
-// Times the page in headless chromium: from choosing a screenshot in the file
-// input to its result drawn (its line-21 strip, or the strip of the list a
-// search found), for the first file after the page has loaded
-// (which includes starting the worker and the wasm module) and for later files.
+// Times the page in headless chromium.
+//
 //   node bench/web-page.mjs RUNS IMAGE...
-// Prints one tab-separated line per image: name, first ms, median later ms.
+// From choosing a screenshot in the file input to its result drawn (its
+// line-21 strip, or the strip of the list a search found), for the first file
+// after the page has loaded (which includes starting the worker and the wasm
+// module) and for later files. Prints one tab-separated line per image:
+// name, first ms, median later ms.
+//
+//   node bench/web-page.mjs --settle RUNS EXAMPLE IMAGE...
+// From choosing a file to its result settled (done or failed, drawn or not),
+// and the browser's memory meanwhile: on a fresh page each run, after the
+// example has been read once (so the module is running), the resident memory
+// of all the browser's processes is sampled every 10 ms while the file is
+// read; then the example is chosen again, and must read. Prints one
+// tab-separated line per image (the example first): name, bytes, median ms to
+// settle, median peak MiB over the memory before the file, median MiB over it
+// once the example after it has settled, the longest step the page waited
+// for without news from its worker (ms, the largest of the runs), and the
+// file's status line.
 import { chooseFiles, launchChromium, serveDist } from '../web/test/browser.mjs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename } from 'node:path';
 
-const [runsText, ...images] = process.argv.slice(2);
+const settleMode = process.argv[2] === '--settle';
+const [runsText, ...images] = process.argv.slice(settleMode ? 3 : 2);
 const runs = Number(runsText);
 const server = await serveDist();
 const chromium = await launchChromium();
-try {
-  for (const image of images) {
-    const page = await chromium.browser.newPage();
-    // Tall enough to show the whole of a result, a found list's strip included.
-    await page.setViewport({ width: 1280, height: 2400 });
-    await page.goto(server.url);
-    const times = [];
-    for (let run = 0; run <= runs; ++run) {
-      // Each result at the top of the page, in view, where it is drawn at once.
-      await page.evaluate(() => document.getElementById('results').replaceChildren());
-      const start = performance.now();
-      const [result] = await chooseFiles(page, [image]);
-      const strip = result.found ? 'found-strip' : 'strip';
-      if (result.state !== 'done' || (result.found ? result.found.strip : result.strip) === null) {
-        throw new Error(`${image}: no drawn result`);
-      }
-      await page.waitForFunction((testid) => document.querySelector(`[data-testid=${testid}]`).dataset.drawn === 'true', {}, strip);
-      times.push(performance.now() - start);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+
+// The resident memory of the browser and every process under it, in bytes.
+function browserMemory() {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
     }
-    const later = times.slice(1).sort((a, b) => a - b);
-    console.log([basename(image), times[0].toFixed(0), later[Math.floor((later.length - 1) / 2)].toFixed(0)].join('\t'));
-    await page.close();
+  }
+  const tree = new Set([chromium.browser.process().pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grown = true;
+      }
+    }
+  }
+  let bytes = 0;
+  for (const pid of tree) {
+    try {
+      bytes += Number(readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ')[1]) * 4096;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return bytes;
+}
+
+async function newPage() {
+  const page = await chromium.browser.newPage();
+  // Tall enough to show the whole of a result, a found list's strip included.
+  await page.setViewport({ width: 1280, height: 2400 });
+  await page.goto(server.url);
+  return page;
+}
+
+async function timeToDrawn(image) {
+  const page = await newPage();
+  const times = [];
+  for (let run = 0; run <= runs; ++run) {
+    // Each result at the top of the page, in view, where it is drawn at once.
+    await page.evaluate(() => document.getElementById('results').replaceChildren());
+    const start = performance.now();
+    const [result] = await chooseFiles(page, [image]);
+    const strip = result.found ? 'found-strip' : 'strip';
+    if (result.state !== 'done' || (result.found ? result.found.strip : result.strip) === null) {
+      throw new Error(`${image}: no drawn result`);
+    }
+    await page.waitForFunction((testid) => document.querySelector(`[data-testid=${testid}]`).dataset.drawn === 'true', {}, strip);
+    times.push(performance.now() - start);
+  }
+  await page.close();
+  const later = times.slice(1);
+  return [basename(image), times[0].toFixed(0), median(later).toFixed(0)];
+}
+
+async function settleOnce(example, image) {
+  const page = await newPage();
+  await chooseFiles(page, [example]);
+  const before = browserMemory();
+  let peak = before;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 10);
+  const start = performance.now();
+  const [, result] = await chooseFiles(page, [image]);
+  const ms = performance.now() - start;
+  clearInterval(sampler);
+  const step = await page.$$eval('[data-testid=result]', (all) => Number(all[1].dataset.longestStepMs));
+  peak = Math.max(peak, browserMemory());
+  const [, , next] = await chooseFiles(page, [example]);
+  if (next.state !== 'done' || next.strip === null) throw new Error(`the example after ${image} did not read`);
+  // What the browser has given back by the time the example after it is read.
+  const after = browserMemory();
+  await page.close();
+  return {
+    ms, peak: (peak - before) / 2 ** 20, after: (after - before) / 2 ** 20, step,
+    status: result.status,
+  };
+}
+
+async function settle(example, image) {
+  const measured = [];
+  for (let run = 0; run < runs; ++run) measured.push(await settleOnce(example, image));
+  const pick = (key) => median(measured.map((m) => m[key]));
+  return [basename(image), statSync(image).size, pick('ms').toFixed(0), pick('peak').toFixed(0), pick('after').toFixed(0),
+    Math.max(...measured.map((m) => m.step)), measured[0].status];
+}
+
+try {
+  if (settleMode) {
+    const [example] = images;
+    for (const image of images) console.log((await settle(example, image)).join('\t'));
+  } else {
+    for (const image of images) console.log((await timeToDrawn(image)).join('\t'));
   }
 } finally {
   await chromium.close();

@@ -2,15 +2,56 @@
 // shows, for each, the GRFIDs, the console text and the list line as a
 // picture; and where the program printed no GRFID, what a search of the
 // whole picture found. Everything it draws comes from the module.
+//
+// Every file settles. The page watches its worker: a file on which the
+// worker makes no progress for `stallBound` is ended with the worker, and
+// the next file gets a new one; so does the file after one that failed, or
+// whose work took more memory than `memoryBound` (the module's, which never
+// shrinks, the file's copy and the decoded picture), which only ending the
+// worker gives back to the system at once.
 'use strict';
 
-const worker = new Worker(URL.createObjectURL(
-  new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' })));
+// Hooks for tests and benchmarks, in the page's address:
+//   index.html?stall-ms=N     ends a file after N ms without progress
+//   index.html?memory-mib=N   a new worker after a file whose work took more than N MiB
+const hooks = new URLSearchParams(location.search);
+const hookNumber = (name, otherwise) => {
+  const value = Number(hooks.get(name));
+  return hooks.has(name) && value > 0 ? value : otherwise;
+};
+// The longest step of a file without news is the browser decoding, or the
+// module reading, the largest picture the page searches (16384 x 8192): up
+// to about 10 s here (BENCHMARKS.md); six times that leaves room for a slow
+// machine. A stuck file costs no more than this.
+const stallBound = hookNumber('stall-ms', 60000);
+// The module starts with 16 MiB; a screenshot of up to 1920 x 1080 in any
+// kind, or a 4K PNG, takes less than 64 MiB all told, and keeps its worker.
+// Past that, a new worker costs a few hundred ms, next to seconds for such
+// a file, and gives back what it took.
+const memoryBound = hookNumber('memory-mib', 64) * 1024 * 1024;
+
+const workerSource = URL.createObjectURL(
+  new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
 
 const results = document.getElementById('results');
 const template = document.getElementById('result-template');
 const queue = [];
 let current = null;
+let worker = null;
+let workerNumber = 0;
+let watchdog = null;
+
+// A new worker starts its module at once, while files are still being chosen.
+function startWorker() {
+  worker?.terminate();
+  worker = new Worker(workerSource);
+  workerNumber += 1;
+  worker.onmessage = onWorkerMessage;
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (event.target === worker) settle((view) => view.failed(event.message || 'the worker stopped'), true);
+  };
+}
 
 function addFiles(files) {
   for (const file of files) {
@@ -23,24 +64,53 @@ function addFiles(files) {
 function next() {
   if (current !== null || queue.length === 0) return;
   current = queue.shift();
-  current.view.reading();
+  current.view.reading(workerNumber);
   worker.postMessage(current.file);
+  watch();
 }
 
-worker.onmessage = (event) => {
-  const { result, error } = event.data;
-  if (error !== undefined) current.view.failed(error);
-  else current.view.show(result);
-  current = null;
-  next();
-};
+// (Re)starts the time the current file has to make its next step. The
+// longest step so far is published on the result, for the benchmark.
+let stepStart = 0;
+function watch() {
+  const now = performance.now();
+  if (current !== null && stepStart > 0) current.view.stepTaken(now - stepStart);
+  stepStart = now;
+  clearTimeout(watchdog);
+  watchdog = setTimeout(() => settle((view) => view.stalled(stallBound), true), stallBound);
+}
 
-worker.onerror = (event) => {
-  event.preventDefault();
-  const failed = [current, ...queue.splice(0)].filter((job) => job !== null);
-  current = null;
-  for (const job of failed) job.view.failed(event.message || 'the worker stopped');
-};
+// Ends the current file, if any, with `finish(view)`, then goes on with the
+// next one, in a new worker when `freshWorker`.
+function settle(finish, freshWorker) {
+  clearTimeout(watchdog);
+  if (current !== null) {
+    current.view.stepTaken(performance.now() - stepStart);
+    finish(current.view);
+    current = null;
+  }
+  stepStart = 0;
+  if (freshWorker) startWorker();
+  next();
+}
+
+function onWorkerMessage(event) {
+  const { progress, program, result, error } = event.data;
+  // Nothing from a worker the page has ended counts.
+  if (event.target !== worker || current === null) return;
+  if (progress !== undefined) watch();
+  else if (program !== undefined) {
+    current.view.showProgram(program);
+    watch();
+  } else if (error !== undefined) settle((view) => view.failed(error), true);
+  else {
+    const { search, moduleFailed, workBytes } = result;
+    const fresh = moduleFailed || workBytes > memoryBound;
+    settle((view) => view.showSearch(search, { workBytes, fresh }), fresh);
+  }
+}
+
+startWorker();
 
 // One file's result, in the order the files were given.
 function createView(name) {
@@ -61,15 +131,37 @@ function createView(name) {
     section.removeAttribute('aria-busy');
     part('.status').textContent = status;
   };
+  // What the program did, once known; the status line starts from it.
+  let program = null;
+  const programStatus = () => {
+    const { exitCode, programLine, layout } = program;
+    const none = !programLine ? 'no list line was read' : programLine.grfids.length === 0 ? `no list on line ${layout.listLine}` : '';
+    return { text: `Finished, exit code ${exitCode}`, none };
+  };
   return {
-    reading() {
+    stepTaken(ms) {
+      section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
+    },
+    reading(worker) {
       section.dataset.state = 'reading';
+      section.dataset.worker = worker;
       part('.status').textContent = 'Reading…';
     },
     failed(message) {
-      finish('failed', `The page could not run the program: ${message}`);
+      if (program) this.showSearch({ status: 'failed', reason: message });
+      else finish('failed', `The page could not run the program: ${message}`);
     },
-    show({ exitCode, console: text, programLine, search, layout }) {
+    stalled(bound) {
+      const seconds = `${Math.round(bound / 100) / 10} s`;
+      if (program) this.showSearch({ status: 'stalled', seconds });
+      else {
+        finish('failed', `This file could not be read in time: the page's worker made no progress on it for ${seconds}, ` +
+          'so the page ended that work and went on with the next file.');
+      }
+    },
+    showProgram(result) {
+      program = result;
+      const { console: text, programLine, layout } = result;
       part('.console').textContent = text;
       const list = programLine ? programLine.grfids.map(hex).join('\n') : '';
       grfids.textContent = list;
@@ -82,11 +174,46 @@ function createView(name) {
         new Strip(part('.strip-scroll'), programLine, layout, `Line ${layout.listLine} of ${name}, magnified`,
           `Line ${layout.listLine} of ${name}: ${programLine.grfids.length} GRFID(s) read. ${stop}`);
       }
-      if (search) showSearch(part, name, search, layout);
-      finish('done', `Finished, exit code ${exitCode}${programLine ? '' : ': no list line was read'}.`);
+      const { text: status, none } = programStatus();
+      if (none) part('.status').textContent = `${status}: ${none}; searching the whole picture…`;
+    },
+    // Settles the result: the search, or null where the program printed
+    // GRFIDs. The memory the file's work took, and whether the next file
+    // gets a new worker, are published for the tests.
+    showSearch(search, { workBytes, fresh } = {}) {
+      if (workBytes !== undefined) Object.assign(section.dataset, { workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
+      const { text: status, none } = programStatus();
+      if (!search) {
+        finish('done', `${status}${none ? `: ${none}` : ''}.`);
+        return;
+      }
+      showSearch(part, name, search, program.layout);
+      const summary = searchSummary(search);
+      finish('done', `${status}: ${none}${summary ? `; ${summary}` : ''}.`);
     },
   };
 }
+
+// What the search did, for the status line at the top of a result.
+function searchSummary({ status, found }) {
+  switch (status) {
+    case 'found': {
+      const count = found.strip.grfids.length;
+      const grfids = `${count} GRFID${count === 1 ? '' : 's'}`;
+      const cut = found.strip.outcome === 'unknown-colour' ? ', cut short,' : '';
+      return `the search found ${grfids}${cut} on line ${found.line}, below`;
+    }
+    case 'failed':
+      return 'the search failed, below';
+    case 'stalled':
+      return 'the search was ended for taking too long, below';
+    default:
+      return null;
+  }
+}
+
+// How a list found by the search ends, as the page publishes it.
+const listEnds = { 'zero-slot': 'zero-slot', 'line-end': 'line-end', 'unknown-colour': 'cut' };
 
 // What the search of the whole picture found, or why it found nothing.
 function showSearch(part, name, search, layout) {
@@ -95,7 +222,7 @@ function showSearch(part, name, search, layout) {
   part('.found-where').textContent = searchSentence(search, layout);
   if (!search.found) return;
   const { line, pixel, scale, strip } = search.found;
-  Object.assign(found.dataset, { line, pixel, scale });
+  Object.assign(found.dataset, { line, pixel, scale, end: listEnds[strip.outcome] });
   part('.found-result').classList.remove('hidden');
   const list = strip.grfids.map(hex).join('\n');
   part('.found-grfids').textContent = list;
@@ -113,7 +240,7 @@ const kindNames = {
   jpeg: 'JPEG',
 };
 
-function searchSentence({ status, kind, width, height, rowsSearched, found },
+function searchSentence({ status, kind, width, height, rowsSearched, found, reason, seconds },
   { listLine, largestScale, searchPixelLimit }) {
   const size = `${width} x ${height}`;
   const kindName = kindNames[kind] ?? kind;
@@ -122,8 +249,15 @@ function searchSentence({ status, kind, width, height, rowsSearched, found },
       const { line, pixel, scale, others } = found;
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
       const more = others > 0 ? ` ${others} other place(s) also hold a list; this one holds the most GRFIDs.` : '';
-      return `Found on line ${line} from pixel ${pixel}${drawn}.${more}`;
+      return `Found on line ${line} from pixel ${pixel}${drawn}.${more}${cutSentence(found)}`;
     }
+    case 'failed':
+      return `The search of this picture failed (${reason}); the program's own result above stands.`;
+    case 'stalled':
+      return `The search of this picture made no progress for ${seconds}, so the page ended it and went on with ` +
+        'the next file; the program\'s own result above stands.';
+    case 'unsized':
+      return `This ${kindName} file's header is cut short or damaged before the picture's size, so it was not searched.`;
     case 'none':
       return `Searched all ${size} pixels of this ${kindName} picture for a list on any line, from any pixel, ` +
         `with each pixel drawn 1 x 1 up to ${largestScale} x ${largestScale}: none found. The list is there only ` +
@@ -152,6 +286,16 @@ function searchSentence({ status, kind, width, height, rowsSearched, found },
     default:
       return 'This file is not a picture the page can search: PNG, BMP, GIF and lossless WebP files are searched.';
   }
+}
+
+// For a list cut short: where and why reading stopped, in the picture's own
+// pixels, and that the list may go on.
+function cutSentence({ line, pixel, scale, strip }) {
+  if (strip.outcome !== 'unknown-colour') return '';
+  const x = pixel + strip.stopPixel * scale;
+  return ` Reading stopped at pixel ${x} of line ${line}: its colour (${colourName(strip, strip.stopPixel)}) is not ` +
+    'one of the key\'s, so the list may go on past what the picture shows (under a pointer, or past the edge ' +
+    'of a capture or a frame).';
 }
 
 function hex(value) {

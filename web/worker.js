@@ -1,6 +1,8 @@
 // The page's worker: runs the program on one file at a time, in one module
-// made by createVeltraskModule. The page puts the compiled program and its
-// wasm (veltraskWasmBase64) before this code.
+// made by createVeltraskModule, for as long as the page keeps the worker (it
+// starts a new one after a file that failed, stalled, or whose work took
+// more memory than its bound). The page puts the compiled program and its wasm
+// (veltraskWasmBase64) before this code.
 'use strict';
 
 // Everything the program writes to stdout and stderr, byte by byte in the
@@ -23,8 +25,10 @@ function programModule() {
 // Started at once, while the user is still choosing a file.
 programModule().catch(() => {});  // reported with the first file
 
-function readBytes(file, start, end) {
-  return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(start, end)));
+// Each step done on a file, told to the page, which ends a worker that makes
+// no progress for too long.
+function reportProgress(step) {
+  postMessage({ progress: step });
 }
 
 // A list line as the module keeps it (a pointer into its memory), copied
@@ -58,25 +62,6 @@ function listLayout(module) {
   };
 }
 
-// The kinds of picture the browser decodes for the search, told by their
-// first bytes; null for anything else. A WebP file holds its picture in a
-// VP8L chunk when lossless and in a VP8 chunk when lossy, after any
-// extended-format chunks, which come first and are small.
-function decodedKind(file) {
-  const head = readBytes(file, 0, Math.min(file.size, 1 << 20));
-  const text = (from, to) => String.fromCharCode(...head.subarray(from, to));
-  if (head[0] === 0xff && head[1] === 0xd8 && head[2] === 0xff) return 'jpeg';
-  if (text(0, 2) === 'BM') return 'bmp';
-  if (text(0, 4) === 'GIF8') return 'gif';
-  if (text(0, 4) !== 'RIFF' || text(8, 12) !== 'WEBP') return null;
-  const view = new DataView(head.buffer);
-  for (let at = 12; at + 8 <= head.length; at += 8 + ((view.getUint32(at + 4, true) + 1) & ~1)) {
-    if (text(at, at + 4) === 'VP8L') return 'webp-lossless';
-    if (text(at, at + 4) === 'VP8 ') return 'webp-lossy';
-  }
-  return null;
-}
-
 function isOpaque(rgba) {
   for (let alpha = 3; alpha < rgba.length; alpha += 4) {
     if (rgba[alpha] !== 255) return false;
@@ -88,33 +73,51 @@ function isOpaque(rgba) {
 const bandBytes = 4 << 20;
 
 // Searches a picture the browser decodes, and says how it went (as
-// veltrask_search_file does, or "undecodable", or "translucent"). Without
-// colour management and premultiplied alpha, opaque pixels keep the file's
-// own values, which the browser test checks for each kind searched this
-// way; a pixel that is not opaque comes back from the canvas with its
-// colour rounded, so a picture holding one is not searched.
-async function searchDecoded(module, file) {
+// veltrask_search_file does, or "unsized", "undecodable", or "translucent").
+// The size its header declares (probed by the module) is checked against the
+// search's limit before the browser decodes anything, so a picture over the
+// limit costs no more than its header. Without colour management and
+// premultiplied alpha, opaque pixels keep the file's own values, which the
+// browser test checks for each kind searched this way; a pixel that is not
+// opaque comes back from the canvas with its colour rounded, so a picture
+// holding one is not searched.
+async function searchDecoded(module, file, declaredWidth, declaredHeight) {
+  // A header of a known kind, cut or damaged before its size.
+  if (declaredWidth === 0 || declaredHeight === 0) return 'unsized';
+  const refusal = (width, height) => {
+    const begun = module.UTF8ToString(module._veltrask_search_begin(width, height));
+    return begun === 'ready' ? null : begun;
+  };
+  const refusedFromHeader = refusal(declaredWidth, declaredHeight);
+  if (refusedFromHeader !== null) return refusedFromHeader;
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
   } catch {
     return 'undecodable';
   }
+  reportProgress('decoded');
   const { width, height } = bitmap;
-  const begun = module.UTF8ToString(module._veltrask_search_begin(width, height));
-  if (begun !== 'ready') {
+  decodedBytes = 4 * width * height;
+  // The browser's idea of the size decides what is searched; the search
+  // checks it again.
+  const refused = width === declaredWidth && height === declaredHeight ? null : refusal(width, height);
+  if (refused !== null) {
     bitmap.close();
-    return begun;
+    return refused;
   }
-  const canvas = new OffscreenCanvas(width, height);
+  // A band of rows at a time through a canvas of one band: the decoded
+  // picture is the only copy of it in full. Copied 1:1, pixels unchanged.
+  const band = Math.max(1, Math.min(height, Math.floor(bandBytes / (4 * width))));
+  const canvas = new OffscreenCanvas(width, band);
   const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  const band = Math.max(1, Math.floor(bandBytes / (4 * width)));
+  context.globalCompositeOperation = 'copy';
+  context.imageSmoothingEnabled = false;
   let status = null;
   for (let y = 0; y < height && status === null; y += band) {
     const count = Math.min(band, height - y);
-    const rows = context.getImageData(0, y, width, count).data;
+    context.drawImage(bitmap, 0, y, width, count, 0, 0, width, count);
+    const rows = context.getImageData(0, 0, width, count).data;
     const buffer = module._veltrask_search_buffer(count);
     if (buffer === 0) status = 'out-of-memory';
     else if (!isOpaque(rows)) status = 'translucent';
@@ -122,7 +125,9 @@ async function searchDecoded(module, file) {
       module.HEAPU8.set(rows, buffer);
       module._veltrask_search_rows(count);
     }
+    reportProgress('rows');
   }
+  bitmap.close();
   // Ends the search also when it ran out of memory, which frees it.
   const ended = module.UTF8ToString(module._veltrask_search_end());
   canvas.width = 0;
@@ -131,15 +136,18 @@ async function searchDecoded(module, file) {
 }
 
 // Searches the picture in `name` (in the module's current folder) for the
-// list; what was searched and what was found.
-async function search(module, file, name) {
+// list; what was searched and what was found. PNG files are read by the
+// module; the kinds the browser decodes are told apart, and their size read,
+// by the module's probe.
+async function searchPicture(module, file, name) {
   let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
   let kind = status === 'pcx' ? 'pcx' : 'png';
   if (status === 'other') {
-    kind = decodedKind(file);
-    if (kind === null) status = 'not-a-picture';
-    else if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
-    else status = await searchDecoded(module, file);
+    kind = module.UTF8ToString(module.ccall('veltrask_probe_picture', 'number', ['string'], [name]));
+    if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
+    else if (kind === 'bmp' || kind === 'gif' || kind === 'webp-lossless') {
+      status = await searchDecoded(module, file, module._veltrask_probed_width(), module._veltrask_probed_height());
+    } else status = 'not-a-picture';
   }
   const found = shownLine(module, module._veltrask_found_line());
   return {
@@ -160,8 +168,18 @@ async function search(module, file, name) {
 
 const copyLimit = 256 * 1024 * 1024;
 
+// The browser's decoded picture of the current file, in bytes (0 when none).
+let decodedBytes = 0;
+
+// Runs the program on `file`, posts its result at once, then searches the
+// picture where the program printed no GRFID; returns the search (null when
+// there was none) and what the page needs to decide whether this worker is
+// kept for the next file: whether its module failed, and the memory the
+// file's work took (the module's, which never shrinks, the file's copy and
+// the decoded picture, which the worker's heap may hold long after).
 async function run(file) {
   const module = await programModule();
+  reportProgress('module');
   const FS = module.FS;
   written = [];
   // The file sits under its own name in a folder that holds only it, and the
@@ -170,6 +188,9 @@ async function run(file) {
   FS.mkdir('/input');
   const path = `/input/${file.name}`;
   let mounted = false;
+  let search = null;
+  let moduleFailed = false;
+  decodedBytes = 0;
   try {
     if (file.size <= copyLimit) {
       FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
@@ -182,24 +203,40 @@ async function run(file) {
     const text = new TextDecoder().decode(new Uint8Array(written));
     written = [];
     const programLine = shownLine(module, module._veltrask_program_line());
+    // The program's result is the page's whatever the search does next.
+    postMessage({ program: { exitCode, console: text, programLine, layout: listLayout(module) } });
     // Only where the program printed no GRFID.
-    const found = programLine && programLine.grfids.length > 0 ? null : await search(module, file, file.name);
-    return { exitCode, console: text, programLine, search: found, layout: listLayout(module) };
+    if (!programLine || programLine.grfids.length === 0) {
+      try {
+        search = await searchPicture(module, file, file.name);
+      } catch (error) {
+        // A module that aborted cannot run again.
+        moduleFailed = true;
+        search = { status: 'failed', reason: describe(error) };
+      }
+    }
   } finally {
-    FS.chdir('/');
-    if (mounted) FS.unmount('/input');
-    else if (FS.analyzePath(path).exists) FS.unlink(path);
-    FS.rmdir('/input');
+    try {
+      FS.chdir('/');
+      if (mounted) FS.unmount('/input');
+      else if (FS.analyzePath(path).exists) FS.unlink(path);
+      FS.rmdir('/input');
+    } catch {
+      moduleFailed = true;
+    }
   }
+  return { search, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes };
+}
+
+function describe(error) {
+  return String(error && error.message ? error.message : error);
 }
 
 onmessage = async (event) => {
   try {
     postMessage({ result: await run(event.data) });
   } catch (error) {
-    // A module that aborted cannot run again: the next file gets a new one.
-    modulePromise = null;
-    written = [];
-    postMessage({ error: String(error && error.message ? error.message : error) });
+    // A module that aborted cannot run again: the page starts a new worker.
+    postMessage({ error: describe(error) });
   }
 };

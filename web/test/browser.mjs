@@ -77,6 +77,12 @@ const conversions = [
   ['rgba-icc.webp', 'rgba-icc.png', ['cwebp', '-quiet', '-lossless', '-exact', 'FROM', '-o', 'TO']],
   ['framed-2x.jpg', 'framed-2x.png', ['convert', 'FROM', 'TO']],
   ['framed-2x-lossy.webp', 'framed-2x.png', ['cwebp', '-quiet', 'FROM', '-o', 'TO']],
+  // The window capture's list cut at its sixth GRFID's first sample by a
+  // pixel of a colour outside the key, as a pointer over it would.
+  ['cut-window.png', 'example-window.png', ['convert', 'FROM', '-fill', '#ff00ff', '-draw', 'point 509,248', 'PNG24:TO']],
+  // The example enlarged to 5120 x 3840 as a palette PNG, which the program
+  // loads whole: its work grows the module's memory.
+  ['example-8x-palette.png', 'example-rgb.png', ['convert', 'FROM', '-sample', '800%', 'PNG8:TO']],
 ];
 
 function run(command, args) {
@@ -119,12 +125,15 @@ export function readResults(page) {
     return {
       name: section.querySelector('h2').textContent,
       state: section.dataset.state,
+      status: text('status'),
+      worker: section.dataset.worker,
+      workMib: section.dataset.workMib,
       console: text('console'),
       grfids: text('grfids'),
       stop: text('stop'),
       strip: strip('strip'),
       found: found.classList.contains('hidden') ? null : {
-        line: found.dataset.line, pixel: found.dataset.pixel, scale: found.dataset.scale,
+        line: found.dataset.line, pixel: found.dataset.pixel, scale: found.dataset.scale, end: found.dataset.end,
         where: text('found-where'), grfids: text('found-grfids'), stop: text('found-stop'), strip: strip('found-strip'),
       },
     };

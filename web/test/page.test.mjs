@@ -180,6 +180,11 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(result.found.grfids, grfids.join('\n'), name);
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
       assert.match(result.found.where, new RegExp(`^Found on line ${line} from pixel ${pixel}${drawn}\\.`), name);
+      // The first thing read says what the search found.
+      const none = name === 'window-palette.png' ? 'no list on line 21' : 'no list line was read';
+      assert.equal(result.status, `Finished, exit code ${name === 'window-palette.png' ? 0 : 1}: ${none}; ` +
+        `the search found ${grfids.length} GRFIDs on line ${line}, below.`, name);
+      assert.equal(result.found.end, 'zero-slot', name);
       assert.match(result.found.stop, new RegExp(`^Stopped at pixel ${zeroSlot(grfids.length)}: a slot of all zeros`), name);
       await assertKeyColours(page, i, 'found-strip', result.found.strip, key, name);
       assert.ok(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(grfids.length) + 4), name);
@@ -188,6 +193,39 @@ describe('the page served from 127.0.0.1', () => {
     // The palette window capture: line 21 is the frame, read and shown as such.
     assert.match(results[9].stop, /^Not read: key pixels 0 and 1 have the same colour/);
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a list cut by a colour outside the key: its GRFIDs up to the cut, where and why it stopped, the cut marked', async () => {
+    // Needs the finder that reports cut lists.
+    const { page } = await openPage(server.url);
+    const [cut] = await chooseFiles(page, [path('cut-window.png')]);
+    const { grfids, found: { line, pixel } } = fixtures['cut-window.png'];
+    const read = grfids.slice(0, 5);
+    // The sixth slot's first sample, where the pixel outside the key sits.
+    const cutAt = zeroSlot(5);
+    assert.deepEqual([cut.found.line, cut.found.pixel, cut.found.end], [String(line), String(pixel), 'cut']);
+    assert.equal(cut.found.grfids, read.join('\n'));
+    assert.match(cut.status, new RegExp(`the search found 5 GRFIDs, cut short, on line ${line}, below\\.$`));
+    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
+      'colour \\(#ff00ff\\) is not one of the key\'s, so the list may go on past what the picture shows'));
+    // On the strip, the cut is framed as the other stops are; the GRFIDs before it are not.
+    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt));
+    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt - 16 + 4)));
+    await page.close();
+  });
+
+  test('after a file whose work took more memory than the bound, the next file gets a new worker', async () => {
+    // The bound lowered to 20 MiB: the module starts with 16, and the 5120 x
+    // 3840 palette picture takes it past 20.
+    const { page } = await openPage(`${server.url}?memory-mib=20`);
+    const names = ['list.pcx', 'example-8x-palette.png', 'list.pcx', 'list.pcx'];
+    const [small, big, afterBig, afterSmall] = await chooseFiles(page, names.map(path));
+    assert.equal(big.console, nativeConsole('example-8x-palette.png'));
+    assert.ok(Number(small.workMib) <= 20 && Number(big.workMib) > 20, `${small.workMib}, ${big.workMib} MiB`);
+    assert.deepEqual([small.worker, big.worker, afterBig.worker, afterSmall.worker], ['1', '1', '2', '2']);
+    assert.ok(Number(afterBig.workMib) <= 20, `${afterBig.workMib} MiB`);
+    assert.equal(afterBig.console, nativeConsole('list.pcx'));
     await page.close();
   });
 
@@ -206,6 +244,53 @@ describe('the page served from 127.0.0.1', () => {
     }
     assert.equal(tooLarge.console, nativeConsole('too-large.png'));
     assert.equal(next.console, nativeConsole('list.pcx'));
+    await page.close();
+  });
+
+  // The files that once kept the page busy, lost the program's result or
+  // filled the memory: each settles with the program's own console text and
+  // its sentence, and the example chosen after it reads.
+  const hostileFiles = [
+    // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
+    ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
+    ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
+    ['interlaced-16384x8192-cut.png', /^This PNG file is damaged: its first 0 of 8192 lines were searched, and hold no list\.$/],
+    // Refused from its header, before the browser decodes it.
+    ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
+    ['one-colour-16000x8000.gif', /^Searched all 16000 x 8000 pixels of this GIF picture .*: none found\./],
+    ['one-colour-rle8-16000x8000.bmp', /^Searched all 16000 x 8000 pixels of this BMP picture .*: none found\./],
+    // The even lines and all above the cut were complete: the list on line 22 is among them.
+    ['interlaced-rgb-cut.png', /^Found on line 22 from pixel 0\./],
+    // Its picture after a 2 MiB colour profile, which is not applied.
+    ['lossless-icc.webp', /^Searched all 300 x 200 pixels of this lossless WebP picture .*: none found\./],
+  ];
+  for (const [name, sentence] of hostileFiles) {
+    test(`${name} settles, and the example after it reads`, async () => {
+      const { page, problems } = await openPage(server.url);
+      const [hostile, example] = await chooseFiles(page, [path(name), path('screenshot.png')]);
+      assert.equal(hostile.state, 'done');
+      assert.equal(hostile.console, nativeConsole(name));
+      assert.match(hostile.found.where, sentence);
+      if (fixtures[name].found) assert.equal(hostile.found.grfids, fixtures[name].grfids.join('\n'));
+      assert.equal(example.console, nativeConsole('screenshot.png'));
+      assert.equal(example.grfids, nativeGrfids(example.console));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  test('a file without progress for the bound is ended with its worker; the program\'s result stays, the next file reads', async () => {
+    // The bound lowered to 1.5 s: the browser alone takes longer than that
+    // to decode this GIF, and gives no news meanwhile.
+    const { page, problems } = await openPage(`${server.url}?stall-ms=1500`);
+    const [stalled, next] = await chooseFiles(page, [path('one-colour-16000x8000.gif'), path('list.pcx')]);
+    assert.equal(stalled.console, nativeConsole('one-colour-16000x8000.gif'));
+    assert.equal(stalled.status, 'Finished, exit code 1: no list line was read; the search was ended for taking too long, below.');
+    assert.match(stalled.found.where, /^The search of this picture made no progress for 1\.5 s, so the page ended it/);
+    assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
+    assert.equal(next.console, nativeConsole('list.pcx'));
+    assert.equal(next.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.deepEqual(problems, []);
     await page.close();
   });
 
