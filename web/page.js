@@ -248,7 +248,7 @@ function searchSentence({ status, kind, width, height, rowsSearched, found, reas
     case 'found': {
       const { line, pixel, scale, others } = found;
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
-      const more = others > 0 ? ` ${others} other place(s) also hold a list; this one holds the most GRFIDs.` : '';
+      const more = others > 0 ? ` ${others} other place(s) also look like a list; this one most clearly stands apart from the picture around it.` : '';
       return `Found on line ${line} from pixel ${pixel}${drawn}.${more}${cutSentence(found)}`;
     }
     case 'failed':
