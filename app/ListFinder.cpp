@@ -193,7 +193,7 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     std::vector<uint32_t>& waiting = Waiting(scale, top);
     if (m_readLine[scale] != top) {
         m_readLine[scale] = top;
-        std::fill(m_readings[scale].begin(), m_readings[scale].end(), Reading{});
+        std::fill(m_readings[scale].begin(), m_readings[scale].end(), LatestReadings{});
         m_lastKeyEnd[scale] = 0;
     }
     const Colour* row = Row(top);
@@ -203,7 +203,7 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
         if (x < m_lastKeyEnd[scale])
             continue;
         if (KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) && FirstSlotIsInKey(row, x, scale) &&
-            KeyBlocksAreUniform(top, x, scale) && !ReadsAnEarlierListAgain(top, x, scale))
+            KeyBlocksAreUniform(top, x, scale) && !IsPassedOver(top, x, scale))
             ReadCandidate(top, x, scale, hasRowBelow);
     }
     waiting.clear();
@@ -247,20 +247,31 @@ bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) c
     return true;
 }
 
-// A key a whole number of slots into an earlier reading of this line, with
-// that reading's colours in that order, starts the rest of the same list:
-// reading it again would find nothing new, and skipping it keeps a row that
-// repeats its key from costing its width for every repetition.
-bool ListFinder::ReadsAnEarlierListAgain(uint32_t top, uint32_t x, uint32_t scale) const
+// Two kinds of start are not read, among those a whole number of slots into
+// earlier readings of their line:
+//  - one with an earlier reading's key, its colours in their order, starts
+//    the rest of that list: reading it again would find nothing new;
+//  - one inside the latest two readings is inside a pattern that keeps
+//    giving keys, not a painted list; reading it would let a row of ever
+//    new keys cost its width for every key.
+// Either way each sample is read at most twice for each alignment, and the
+// cost stays linear in the picture.
+bool ListFinder::IsPassedOver(uint32_t top, uint32_t x, uint32_t scale) const
 {
-    const Reading& earlier = m_readings[scale][x % (kSlotWidth * scale)];
-    if (earlier.end <= x || earlier.start >= x)
-        return false;
+    const LatestReadings& earlier = m_readings[scale][x % (kSlotWidth * scale)];
+    if (earlier.latest.Covers(x) && earlier.before.Covers(x))
+        return true;
     const Colour* row = Row(top);
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        if (row[x + scale * digit] != row[earlier.start + scale * digit])
-            return false;
-    return true;
+    for (const Reading& reading : {earlier.latest, earlier.before}) {
+        if (!reading.Covers(x))
+            continue;
+        uint32_t digit = 0;
+        while (digit < kDigitKeyLength && row[x + scale * digit] == row[reading.start + scale * digit])
+            ++digit;
+        if (digit == kDigitKeyLength)
+            return true;
+    }
+    return false;
 }
 
 void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow)
@@ -280,9 +291,11 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
     }
-    m_readings[scale][x % (kSlotWidth * scale)] = Reading{x, x + scale * m_candidate.stopPixel};
     if (m_candidate.grfids.empty())
         return;
+    LatestReadings& readings = m_readings[scale][x % (kSlotWidth * scale)];
+    readings.before = readings.latest;
+    readings.latest = Reading{x, x + scale * m_candidate.stopPixel};
 
     const ListEvidence evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
                                         m_width, x, scale, m_candidate);

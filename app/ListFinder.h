@@ -137,7 +137,7 @@ private:
     bool KeyCanStartAList(const Colour* row, uint32_t x, uint32_t scale) const;
     bool FirstSlotIsInKey(const Colour* row, uint32_t x, uint32_t scale) const;
     bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
-    bool ReadsAnEarlierListAgain(uint32_t top, uint32_t x, uint32_t scale) const;
+    bool IsPassedOver(uint32_t top, uint32_t x, uint32_t scale) const;
     void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow);
     bool IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const;
 
@@ -156,15 +156,18 @@ private:
     // kFirstSlotReach pixels before it, and whether it starts a run.
     std::vector<uint64_t> m_seenRecently;
     std::vector<uint64_t> m_runStarts;
-    // The readings of the line being read, per scale: for each start modulo
-    // a slot's width in pixels, the latest one, from its start up to where
-    // it stopped. A start a whole number of slots further on, inside it,
-    // with the same key, reads the same list again.
+    // The readings that found GRFIDs on the line being read, per scale: for
+    // each start modulo a slot's width in pixels, the latest two, each from
+    // its start up to where it stopped.
     struct Reading {
         uint32_t start = 0, end = 0;
+        bool Covers(uint32_t x) const { return start < x && x < end; }
+    };
+    struct LatestReadings {
+        Reading latest, before;
     };
     uint32_t m_readLine[kLargestScale + 1] = {~0u, ~0u, ~0u, ~0u, ~0u};
-    std::vector<Reading> m_readings[kLargestScale + 1];
+    std::vector<LatestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's

@@ -91,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every place, line by line and scale by scale from the left. A place
     // is read when its first slot is in its key. Passed over: a key starting
-    // inside the key of the last list on the line, and a key a whole number
-    // of slots into the latest reading of its alignment, with that reading's
-    // colours in that order (the same list again).
+    // inside the key of the last list on the line, and, of the starts a whole
+    // number of slots into the latest two readings of their alignment that
+    // found GRFIDs, one inside both, or with the key of either, its colours
+    // in their order (the same list again).
     std::optional<Place> best;
     uint32_t counted = 0;
     for (uint32_t y = 0; y < picture.height; ++y) {
@@ -101,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             struct Reading {
                 uint32_t start, end;
             };
-            std::vector<Reading> latest(kSlotWidth * scale, Reading{0, 0});
+            // Per alignment, the readings with GRFIDs, latest last.
+            std::vector<std::vector<Reading>> readings(kSlotWidth * scale);
             uint32_t lastKeyEnd = 0;
             for (uint32_t x = 0; x < picture.width; ++x) {
                 if (x < lastKeyEnd)
@@ -112,15 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const GrfidList list = DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()));
                 if (list.outcome == GrfidList::Outcome::UnknownColour && list.stopPixel < kFirstSlotStart + kSlotWidth)
                     continue;  // the first slot is not in the key: nothing was read
-                Reading& earlier = latest[x % (kSlotWidth * scale)];
-                bool sameKey = earlier.start < x && x < earlier.end;
-                for (uint32_t digit = 0; sameKey && digit < kDigitKeyLength; ++digit)
-                    sameKey = picture.At(x + scale * digit, y) == picture.At(earlier.start + scale * digit, y);
-                if (sameKey)
+                std::vector<Reading>& earlier = readings[x % (kSlotWidth * scale)];
+                const auto covers = [x](const Reading& reading) { return reading.start < x && x < reading.end; };
+                const size_t count = earlier.size();
+                bool passedOver = count >= 2 && covers(earlier[count - 1]) && covers(earlier[count - 2]);
+                for (size_t back = 1; back <= 2 && back <= count && !passedOver; ++back) {
+                    const Reading& reading = earlier[count - back];
+                    bool sameKey = covers(reading);
+                    for (uint32_t digit = 0; sameKey && digit < kDigitKeyLength; ++digit)
+                        sameKey = picture.At(x + scale * digit, y) == picture.At(reading.start + scale * digit, y);
+                    passedOver = sameKey;
+                }
+                if (passedOver || list.grfids.empty())
                     continue;
-                earlier = Reading{x, x + scale * list.stopPixel};
-                if (list.grfids.empty())
-                    continue;
+                earlier.push_back(Reading{x, x + scale * list.stopPixel});
                 const int32_t evidence = ListFinder::Weigh(y > 0 ? picture.Row(y - 1) : nullptr, picture.Row(y),
                                                            picture.Row(y + scale), picture.width, x, scale, list)
                                              .points;
