@@ -16,6 +16,16 @@ constexpr uint32_t kFirstSamples = 64;
 // Farther than any two colours are: no row above or below.
 constexpr uint32_t kNothingAround = 256;
 
+// The largest difference of a channel between two colours.
+uint32_t ColourDistance(uint32_t a, uint32_t b)
+{
+    uint32_t largest = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+        largest = std::max(largest, x > y ? x - y : y - x);
+    }
+    return largest;
+}
 
 // Bits [from, from + 64) of `bits`, which has a word to spare after the last
 // one read.
@@ -329,21 +339,6 @@ bool ListFinder::IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, ui
         return x < m_best.pixel;
     return scale < m_best.scale;
 }
-
-namespace {
-
-// The largest difference of a channel between two colours.
-uint32_t ColourDistance(ListFinder::Colour a, ListFinder::Colour b)
-{
-    uint32_t largest = 0;
-    for (uint32_t shift = 0; shift < 32; shift += 8) {
-        const uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
-        largest = std::max(largest, x > y ? x - y : y - x);
-    }
-    return largest;
-}
-
-}  // namespace
 
 ListEvidence ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
                                uint32_t x, uint32_t scale, const GrfidList& list)
