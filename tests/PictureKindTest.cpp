@@ -58,6 +58,19 @@ const ProbeCase kCases[] = {
     {"png", [] { return PngFile(Painted(123, 45)); }, K::Png, 123, 45},
     {"png interlaced RGB", [] { return PngFile(Painted(64, 30), {PngFormat::Kind::Rgb, 16, true}); }, K::Png, 64, 30},
     {"png cut in its header", [] { return FirstBytes(PngFile(Painted(123, 45)), 20); }, K::Png, 0, 0},
+    // Readers that skip ancillary chunks unread find the header after them.
+    {"png with an ancillary chunk before its header",
+     [] {
+         return DamagedPng(PngFile(Painted(123, 45)),
+                           [](std::vector<PngChunk>& chunks) { chunks.insert(chunks.begin(), MakePngChunk("dLNG", {})); });
+     },
+     K::Png, 123, 45},
+    {"png with a critical chunk before its header",
+     [] {
+         return DamagedPng(PngFile(Painted(123, 45)),
+                           [](std::vector<PngChunk>& chunks) { chunks.insert(chunks.begin(), MakePngChunk("DLNG", {})); });
+     },
+     K::Png, 0, 0},
     {"png declaring 20000 x 20000", [] { return PngDeclaring(PngFile(Painted(40, 30)), 20000, 20000); }, K::Png, 20000,
      20000},
     {"pcx", [] { return PcxFile(Painted(101, 23)); }, K::Pcx, 101, 23},
