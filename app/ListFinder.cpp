@@ -307,22 +307,22 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     readings.before = readings.latest;
     readings.latest = Reading{x, x + scale * m_candidate.stopPixel};
 
-    const ListEvidence evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
-                                        m_width, x, scale, m_candidate);
-    if (evidence.points < kEnoughEvidence)
+    const int32_t evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
+                                   m_width, x, scale, m_digits.data(), m_candidate);
+    if (evidence < kEnoughEvidence)
         return;
     m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
     if (!m_found) {
         m_found = true;
     } else {
         ++m_others;
-        if (!IsBetterThanBest(evidence.points, top, x, scale))
+        if (!IsBetterThanBest(evidence, top, x, scale))
             return;
     }
     m_best.line = top;
     m_best.pixel = x;
     m_best.scale = scale;
-    m_best.evidence = evidence.points;
+    m_best.evidence = evidence;
     m_best.list = m_candidate;
     m_best.samples.resize(static_cast<size_t>(samples) * 4);
     for (uint32_t i = 0; i < samples; ++i)
@@ -340,13 +340,13 @@ bool ListFinder::IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, ui
     return scale < m_best.scale;
 }
 
-ListEvidence ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
-                               uint32_t x, uint32_t scale, const GrfidList& list)
+int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width, uint32_t x,
+                          uint32_t scale, const unsigned char* digits, const GrfidList& list)
 {
-    ListEvidence evidence;
     const auto at = [&](uint32_t sample) { return x + scale * sample; };
     // How far the block's colour is from the nearest of the pixels just
     // above and below it: over its left edge, and one pixel to either side.
+    // With no row above or below, nothing tells it from the picture.
     const auto distanceAround = [&](uint32_t sample) {
         const uint32_t left = at(sample), colour = line[left];
         uint32_t nearest = kNothingAround;
@@ -358,19 +358,16 @@ ListEvidence ListFinder::Weigh(const Colour* above, const Colour* line, const Co
         }
         return nearest;
     };
-    Colour key[kDigitKeyLength];
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
-        key[digit] = line[at(digit)];
-        const uint32_t distance = distanceAround(digit);
-        if (distance > kCloseColours && distance != kNothingAround)
-            ++evidence.keyApart;
-    }
-    const auto digitOf = [&](Colour colour) {
-        return static_cast<uint32_t>(std::find(key, key + kDigitKeyLength, colour) - key);
-    };
+    const auto standsApart = [](uint32_t distance) { return distance > kCloseColours && distance != kNothingAround; };
+
+    int32_t points = 0;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        points += standsApart(distanceAround(digit));
 
     // The digit samples read: every slot up to where reading stopped, the
-    // all-zero slot included, and none past a colour outside the key.
+    // all-zero slot included, and none past a colour outside the key. A
+    // slot's digits fill it, every kSampleStep samples.
+    static_assert(kSampleStep * kDigitsPerGrfid == kSlotWidth, "a slot holds its digits and nothing else");
     const uint32_t slots = static_cast<uint32_t>(list.grfids.size()) +
                            (list.outcome == GrfidList::Outcome::ZeroSlot ? 1 : 0);
     const uint32_t end = list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel
@@ -378,29 +375,23 @@ ListEvidence ListFinder::Weigh(const Colour* above, const Colour* line, const Co
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
-        const uint32_t inSlot = (sample - kFirstSlotStart) % kSlotWidth;
-        if (inSlot >= kSampleStep * kDigitsPerGrfid)
-            continue;
         const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
-        const uint32_t digit = digitOf(line[at(sample)]);
+        const uint32_t digit = digits[sample];
         const bool repeatedGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
         const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
                                    static_cast<int>(before) - static_cast<int>(twoBefore);
         const uint32_t step = digit > before ? digit - before : before - digit;
         if (repeatedGrfid || (digit != before && continuesStep)) {
-            ++evidence.patterned;
+            points -= 1;
         } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)]) {
-            // With no row above or below, nothing tells it from the picture.
             const uint32_t distance = distanceAround(sample);
-            if (distance > kCloseColours && distance != kNothingAround)
-                ++evidence.apart;
+            if (standsApart(distance))
+                points += kApartWeight;
             else if (distance > 0 && distance <= kCloseColours)
-                ++evidence.close;
+                points += 1;
         }
         twoBefore = before;
         before = digit;
     }
-    evidence.points = static_cast<int32_t>(evidence.keyApart + kApartWeight * evidence.apart + evidence.close) -
-                      static_cast<int32_t>(evidence.patterned);
-    return evidence;
+    return points;
 }

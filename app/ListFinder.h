@@ -20,10 +20,11 @@
 //     its colour (every channel within kCloseColours): a list stands apart
 //     from the rows around it, a gradient does not;
 //   - a digit sample earns kApartWeight when it is new and stands apart so,
-//     1 when new but close to, not the same as, a colour around it. New: unlike the sample
-//     before and the one before that, more than kSmoothStep digits from the
-//     sample before, not the pixel left of it again. A run, a gradient going
-//     on and a pattern repeating itself explain their samples: no evidence;
+//     1 when new but close to, not the same as, a colour around it. New:
+//     unlike the sample before and the one before that, more than
+//     kSmoothStep digits from the sample before, not the pixel left of it
+//     again. A run, a gradient going on and a pattern repeating itself
+//     explain their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
 //     it (a ramp read at every other pixel), and so does every digit of a
 //     GRFID that repeats the one before: a list holds different GRFIDs.
@@ -59,16 +60,6 @@ struct FoundList {
     int32_t evidence = 0;  // its points, see ListFinder::Weigh
 };
 
-// How a place's samples compare with the picture around them, for telling a
-// painted list from a look-alike.
-struct ListEvidence {
-    int32_t points = 0;
-    uint32_t keyApart = 0;   // key blocks unlike every pixel around them
-    uint32_t apart = 0;      // new digits unlike every pixel around them
-    uint32_t close = 0;      // new digits close to a colour around them
-    uint32_t patterned = 0;  // digits the samples before predict
-};
-
 class ListFinder {
 public:
     static constexpr uint32_t kLargestScale = 4;
@@ -88,7 +79,7 @@ public:
     void Finish();
 
     // The best list in the rows given so far: the most evidence, then the
-    // most GRFIDs, the topmost, the leftmost, the smallest scale.
+    // topmost, the leftmost, the smallest scale.
     bool Found() const { return m_found; }
     const FoundList& Best() const { return m_best; }
     // How many other places counted as a list. The same list read again from
@@ -97,12 +88,13 @@ public:
 
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
-    // The evidence of a candidate from (x, top row `line`) at `scale`,
-    // decoded as `list`; `above` and `below` are the rows just outside its
-    // blocks, null at the picture's edges. Public so that a plain search can
-    // weigh places exactly as the finder does.
-    static ListEvidence Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
-                              uint32_t x, uint32_t scale, const GrfidList& list);
+    // The evidence points of a candidate from (x, top row `line`) at
+    // `scale`, whose samples' digits (kDigitKeyLength for a colour outside
+    // the key) decoded as `list`; `above` and `below` are the rows just
+    // outside its blocks, null at the picture's edges. Public so that a
+    // plain search can weigh places exactly as the finder does.
+    static int32_t Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width, uint32_t x,
+                         uint32_t scale, const unsigned char* digits, const GrfidList& list);
 
 private:
     // A candidate's 16 key colours and their digits.

@@ -103,13 +103,15 @@ void SearchPicture(const Picture& picture, ListFinder& finder)
     finder.Finish();
 }
 
-ListEvidence WeighAt(const Picture& p, uint32_t line, uint32_t pixel, uint32_t scale, const GrfidList& list)
+int32_t WeighAt(const Picture& p, uint32_t line, uint32_t pixel, uint32_t scale, const Bytes& digits,
+                const GrfidList& list)
 {
     const auto row = [&](uint32_t y) {
         return reinterpret_cast<const ListFinder::Colour*>(&p.rgba[static_cast<size_t>(y) * p.width * 4]);
     };
     return ListFinder::Weigh(line > 0 ? row(line - 1) : nullptr, row(line),
-                             line + scale < p.height ? row(line + scale) : nullptr, p.width, pixel, scale, list);
+                             line + scale < p.height ? row(line + scale) : nullptr, p.width, pixel, scale,
+                             digits.data(), list);
 }
 
 int Search(const std::vector<std::string>& paths)
@@ -136,7 +138,8 @@ struct PaintedList {
     std::string keyKind, ending, oddPixels;
     uint32_t line = 0, pixel = 0, scale = 1;
     std::vector<uint32_t> grfids;  // as painted
-    GrfidList expected;            // the line as painted, decoded with its key
+    Bytes digits;                  // the line as painted, as digits of its key
+    GrfidList expected;            // those decoded
 };
 
 using Random = std::mt19937_64;
@@ -290,12 +293,12 @@ bool PaintList(Picture& picture, Random& random, PaintedList& painted)
         PaintPointer(picture, painted.pixel + scale * tipSample, painted.line - rise, fill, outline);
     }
     // What the line holds now, decoded with the key: the list up to the pointer.
-    std::vector<unsigned char> read(samples);
+    painted.digits.resize(samples);
     for (uint32_t sample = 0; sample < samples; ++sample) {
         const uint32_t colour = PixelAt(picture, painted.pixel + scale * sample, painted.line);
-        read[sample] = static_cast<unsigned char>(std::find(key.begin(), key.end(), colour) - key.begin());
+        painted.digits[sample] = static_cast<unsigned char>(std::find(key.begin(), key.end(), colour) - key.begin());
     }
-    DecodeGrfidList(read.data(), samples, painted.expected);
+    DecodeGrfidList(painted.digits.data(), samples, painted.expected);
     return !painted.expected.grfids.empty();
 }
 
@@ -318,10 +321,10 @@ int Paint(const std::vector<std::string>& paths, uint32_t count, uint64_t seed)
         const bool right = finder.Found() && best.line == list.line && best.pixel == list.pixel &&
                            best.scale == list.scale && best.list.grfids == list.expected.grfids &&
                            best.list.outcome == list.expected.outcome;
-        const ListEvidence evidence = WeighAt(picture, list.line, list.pixel, list.scale, list.expected);
+        const int32_t evidence = WeighAt(picture, list.line, list.pixel, list.scale, list.digits, list.expected);
         std::printf("%s\t%s\t%s\t%s\t%s\t%u\t%zu\t%d\t%s\n", right ? "found" : "missed", path.c_str(),
                     list.keyKind.c_str(), list.ending.c_str(), list.oddPixels.c_str(), list.scale,
-                    list.expected.grfids.size(), evidence.points, Describe(finder).c_str());
+                    list.expected.grfids.size(), evidence, Describe(finder).c_str());
     }
     return painted == count ? 0 : 1;
 }

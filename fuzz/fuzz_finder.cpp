@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     continue;
                 earlier.push_back(Reading{x, x + scale * list.stopPixel});
                 const int32_t evidence = ListFinder::Weigh(y > 0 ? picture.Row(y - 1) : nullptr, picture.Row(y),
-                                                           picture.Row(y + scale), picture.width, x, scale, list)
-                                             .points;
+                                                           picture.Row(y + scale), picture.width, x, scale,
+                                                           digits->data(), list);
                 if (evidence < ListFinder::kEnoughEvidence)
                     continue;
                 lastKeyEnd = x + scale * kDigitKeyLength;
