@@ -1,12 +1,11 @@
 // The picture probe on arbitrary bytes, through a real FILE*: it must end,
 // stay within the file, and agree with the readers: a file is PNG or PCX
-// for the probe exactly when the reader's own test says so, and where
-// libpng takes a PNG's header, it finds the size the probe read.
+// for the probe exactly when the reader's own test says so. (A PNG's size
+// is the one the page's PNG road reads: libpng's own.)
 #include "FuzzInput.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/PictureKind.h"
-#include "image/PngRgba.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,19 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool png = IsPngFile(input.file);
     if ((header.kind == PictureKind::Png) != png || (!png && (header.kind == PictureKind::Pcx) != IsPcxFile(input.file)))
         std::abort();
-    if (png) {
-        // libpng hands the size over once it has read the header, before any row.
-        uint32_t width = 0;
-        uint32_t height = 0;
-        ReadPngAsRgba(input.file, {[&](uint32_t readWidth, uint32_t readHeight) {
-                                       width = readWidth;
-                                       height = readHeight;
-                                       return false;
-                                   },
-                                   [](const unsigned char*) {}});
-        if (width != 0 && (width != header.width || height != header.height))
-            std::abort();
-    }
     std::fclose(input.file);
     fuzzing::FreeInput(input);
     return 0;

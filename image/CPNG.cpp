@@ -144,36 +144,6 @@ bool IsPngFile(FILE* file)
            png_sig_cmp(signature, 0, kSignatureSize) == 0;
 }
 
-bool ReadPngSize(FILE* file, uint32_t& width, uint32_t& height)
-{
-    png_byte signature[kSignatureSize];
-    if (!SeekFile(file, 0, SEEK_SET) || std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-        png_sig_cmp(signature, 0, kSignatureSize) != 0)
-        return false;
-    // The header chunk comes first, but readers that skip ancillary chunks
-    // unread, as both of ours do, take it after any number of them: each
-    // chunk is its length, its type, its data and a 4-byte CRC.
-    for (uint64_t at = kSignatureSize;;) {
-        png_byte chunk[16];
-        if (!SeekFile(file, static_cast<int64_t>(at), SEEK_SET) || std::fread(chunk, 1, 8, file) != 8)
-            return false;
-        const uint32_t length = png_get_uint_32(chunk);
-        if (length > PNG_UINT_31_MAX)
-            return false;
-        if (std::memcmp(chunk + 4, "IHDR", 4) == 0) {
-            if (length != 13 || std::fread(chunk + 8, 1, 8, file) != 8)
-                return false;
-            width = png_get_uint_32(chunk + 8);
-            height = png_get_uint_32(chunk + 12);
-            return width >= 1 && height >= 1 && width <= PNG_UINT_31_MAX && height <= PNG_UINT_31_MAX;
-        }
-        const bool ancillary = (chunk[4] & 0x20) != 0;  // a lower-case first letter
-        if (!ancillary)
-            return false;
-        at += uint64_t{12} + length;
-    }
-}
-
 bool CPNG::LoadFromStream(FILE* file)
 {
     m_file = file;

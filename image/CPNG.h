@@ -7,10 +7,6 @@
 
 // True when the file starts with the 8-byte PNG signature.
 bool IsPngFile(FILE* file);
-// The size the header of such a file declares, found after any ancillary
-// chunks before it; false where the header is missing or cut, or declares
-// 0 or more than 2^31 - 1 pixels a side.
-bool ReadPngSize(FILE* file, uint32_t& width, uint32_t& height);
 
 class CPNG : public IIMG {
 public:

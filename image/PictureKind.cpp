@@ -3,6 +3,7 @@
 #include "CPCX.h"
 #include "CPNG.h"
 #include "FileAccess.h"
+#include "PngRgba.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,16 +202,15 @@ PictureHeader ProbeWebp(FileWindow& file)
         const unsigned char* chunk = file.At(at, 8);
         if (chunk == nullptr)
             return {};
-        const std::string type(chunk, chunk + 4);
         const uint32_t size = Le32(chunk + 4);
         PictureHeader picture;
-        if (type == "VP8L") {
+        if (Starts(chunk, "VP8L")) {
             const unsigned char* data = file.At(at + 8, 5);
             picture = data != nullptr ? LosslessWebp(data) : PictureHeader{PictureKind::WebpLossless};
-        } else if (type == "VP8 ") {
+        } else if (Starts(chunk, "VP8 ")) {
             const unsigned char* data = file.At(at + 8, 10);
             picture = data != nullptr ? LossyWebp(data) : PictureHeader{PictureKind::WebpLossy};
-        } else if (type == "VP8X") {
+        } else if (Starts(chunk, "VP8X")) {
             // Flags and 3 reserved bytes, then 24 bits each of width - 1 and height - 1.
             if (const unsigned char* data = file.At(at + 8, 10)) {
                 hasCanvas = true;
@@ -233,9 +233,18 @@ PictureHeader ProbePicture(FILE* file)
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (IsPngFile(file))
-        return ReadPngSize(file, width, height) ? PictureHeader{PictureKind::Png, width, height}
-                                                : PictureHeader{PictureKind::Png};
+    if (IsPngFile(file)) {
+        // The size as the page's PNG road reads it, libpng and all: a header
+        // it cannot take gives none.
+        PictureHeader header{PictureKind::Png};
+        ReadPngAsRgba(file, {[&header](uint32_t readWidth, uint32_t readHeight) {
+                                 header.width = readWidth;
+                                 header.height = readHeight;
+                                 return false;
+                             },
+                             [](const unsigned char*) {}});
+        return header;
+    }
     if (IsPcxFile(file))
         return ReadPcxSize(file, width, height) ? PictureHeader{PictureKind::Pcx, width, height}
                                                 : PictureHeader{PictureKind::Pcx};

@@ -63,8 +63,7 @@ unsigned char* PassPixels::AddRow()
         MapPagesAtOnce(block.get(), blockSize);
         m_blocks.push_back(std::move(block));
     }
-    const uint32_t row = m_rows++;
-    return m_blocks[row / m_rowsPerBlock].get() + size_t{row % m_rowsPerBlock} * m_rowBytes;
+    return const_cast<unsigned char*>(Row(m_rows++));
 }
 
 void EvenLinePasses::Read(png_structp png, unsigned char* scratch)

@@ -116,9 +116,10 @@ void SearchRow(const unsigned char* rgba)
 bool EndSearch()
 {
     search.rows = std::vector<unsigned char>();
-    if (search.finder)
-        search.finder->Finish();
-    if (search.finder && search.finder->Found()) {
+    if (!search.finder)
+        return search.found;
+    search.finder->Finish();
+    if (search.finder->Found()) {
         search.found = true;
         const FoundList& best = search.finder->Best();
         search.line = best.line;
@@ -205,21 +206,13 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_digits_per_grfid() { return kDigitsPerGrf
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_largest_scale() { return ListFinder::kLargestScale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_search_pixel_limit() { return kSearchPixelLimit; }
 
-// The kind of the file at `path` and the picture size its header declares,
-// read by seeking through the file (no fixed window): "png", "pcx",
-// "jpeg", "bmp", "gif", "webp-lossless", "webp-lossy", or "unknown" for
-// anything else (a damaged or truncated header of a known kind gives its
-// kind with size 0 x 0). The page compares the size with the search's
-// pixel limit before the browser decodes anything.
-EMSCRIPTEN_KEEPALIVE const char* veltrask_probe_picture(const char* path)
-{
-    lastProbe = PictureHeader();
-    if (FILE* file = OpenForBinaryReading(path)) {
-        lastProbe = ProbePicture(file);
-        std::fclose(file);
-    }
-    return PictureKindName(lastProbe.kind);
-}
+// The kind of the last file veltrask_search_file called "other" and the
+// picture size its header declares, read by seeking through the file (no
+// fixed window): "jpeg", "bmp", "gif", "webp-lossless", "webp-lossy", or
+// "unknown" for anything else (a damaged or truncated header of a known
+// kind gives its kind with size 0 x 0). The page compares the size with the
+// search's pixel limit before the browser decodes anything.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_probed_kind() { return PictureKindName(lastProbe.kind); }
 // The size of the last probe; 0 when unknown.
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_width() { return lastProbe.width; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_height() { return lastProbe.height; }
@@ -228,14 +221,21 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_height() { return lastProbe.height
 // "found", "none", "damaged" (nothing found in the rows before the
 // damage), "too-large", "out-of-memory", "pcx" (not searched: only the game
 // writes PCX files, with the list on its line), "unreadable", or "other"
-// for a kind the page decodes itself.
+// for any other kind, which it probes (veltrask_probed_kind).
 EMSCRIPTEN_KEEPALIVE const char* veltrask_search_file(const char* path)
 {
     search = Search();
+    lastProbe = PictureHeader();
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr)
         return "unreadable";
-    const char* result = IsPngFile(file) ? SearchPng(file) : IsPcxFile(file) ? "pcx" : "other";
+    const char* result = "other";
+    if (IsPngFile(file))
+        result = SearchPng(file);
+    else if (IsPcxFile(file))
+        result = "pcx";
+    else
+        lastProbe = ProbePicture(file);
     std::fclose(file);
     return result;
 }

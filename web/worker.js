@@ -143,7 +143,7 @@ async function searchPicture(module, file, name) {
   let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
   let kind = status === 'pcx' ? 'pcx' : 'png';
   if (status === 'other') {
-    kind = module.UTF8ToString(module.ccall('veltrask_probe_picture', 'number', ['string'], [name]));
+    kind = module.UTF8ToString(module._veltrask_probed_kind());
     if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
     else if (kind === 'bmp' || kind === 'gif' || kind === 'webp-lossless') {
       status = await searchDecoded(module, file, module._veltrask_probed_width(), module._veltrask_probed_height());
