@@ -14,6 +14,8 @@
 // Hooks for tests and benchmarks, in the page's address:
 //   index.html?stall-ms=N     ends a file after N ms without progress
 //   index.html?memory-mib=N   a new worker after a file whose work took more than N MiB
+//   index.html?hold-search    the worker holds every file before its search, making
+//                             no progress, so that a stall needs no slow machine
 const hooks = new URLSearchParams(location.search);
 const hookNumber = (name, otherwise) => {
   const value = Number(hooks.get(name));
@@ -29,6 +31,7 @@ const stallBound = hookNumber('stall-ms', 60000);
 // Past that, a new worker costs a few hundred ms, next to seconds for such
 // a file, and gives back what it took.
 const memoryBound = hookNumber('memory-mib', 64) * 1024 * 1024;
+const holdSearch = hooks.has('hold-search');
 
 const workerSource = URL.createObjectURL(
   new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
@@ -65,7 +68,7 @@ function next() {
   if (current !== null || queue.length === 0) return;
   current = queue.shift();
   current.view.reading(workerNumber);
-  worker.postMessage(current.file);
+  worker.postMessage({ file: current.file, holdSearch });
   watch();
 }
 
@@ -95,10 +98,14 @@ function settle(finish, freshWorker) {
 }
 
 function onWorkerMessage(event) {
-  const { progress, program, result, error } = event.data;
+  const { ready, progress, program, result, error } = event.data;
   // Nothing from a worker the page has ended counts.
-  if (event.target !== worker || current === null) return;
-  if (progress !== undefined) watch();
+  if (event.target !== worker) return;
+  // Published for tests and benchmarks, which can then time a file without
+  // the module's start.
+  if (ready) document.body.dataset.readyWorker = workerNumber;
+  if (current === null) return;
+  if (ready || progress !== undefined) watch();
   else if (program !== undefined) {
     current.view.showProgram(program);
     watch();

@@ -22,8 +22,9 @@ function programModule() {
   return modulePromise;
 }
 
-// Started at once, while the user is still choosing a file.
-programModule().catch(() => {});  // reported with the first file
+// Started at once, while the user is still choosing a file; the page hears
+// when it is ready. A failure is reported with the first file.
+programModule().then(() => postMessage({ ready: true }), () => {});
 
 // Each step done on a file, told to the page, which ends a worker that makes
 // no progress for too long.
@@ -177,7 +178,7 @@ let decodedBytes = 0;
 // kept for the next file: whether its module failed, and the memory the
 // file's work took (the module's, which never shrinks, the file's copy and
 // the decoded picture, which the worker's heap may hold long after).
-async function run(file) {
+async function run(file, holdSearch) {
   const module = await programModule();
   reportProgress('module');
   const FS = module.FS;
@@ -207,6 +208,8 @@ async function run(file) {
     postMessage({ program: { exitCode, console: text, programLine, layout: listLayout(module) } });
     // Only where the program printed no GRFID.
     if (!programLine || programLine.grfids.length === 0) {
+      // A test's way to stall a file: no step ever follows.
+      if (holdSearch) await new Promise(() => {});
       try {
         search = await searchPicture(module, file, file.name);
       } catch (error) {
@@ -234,7 +237,8 @@ function describe(error) {
 
 onmessage = async (event) => {
   try {
-    postMessage({ result: await run(event.data) });
+    const { file, holdSearch } = event.data;
+    postMessage({ result: await run(file, holdSearch) });
   } catch (error) {
     // A module that aborted cannot run again: the page starts a new worker.
     postMessage({ error: describe(error) });

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr UINT kCodePage = 850;
+// How long the check waits for the program before it gives up: not a speed
+// check (a working program takes a small part of it, under wine too), only
+// what turns a hang into a failure.
+constexpr DWORD kHangGuardMs = 120000;
 
 int Fail(const char* why)
 {
@@ -44,7 +48,7 @@ int wmain(int argc, wchar_t* argv[])
 
     // The program switches the console to UTF-8 and then pauses, which
     // waits for a key that never comes.
-    for (int i = 0; i < 1000 && GetConsoleOutputCP() != CP_UTF8; ++i)
+    for (DWORD waited = 0; waited < kHangGuardMs && GetConsoleOutputCP() != CP_UTF8; waited += 10)
         Sleep(10);
     if (GetConsoleOutputCP() != CP_UTF8) {
         TerminateProcess(process.hProcess, 3);
@@ -55,7 +59,7 @@ int wmain(int argc, wchar_t* argv[])
 
     if (!GenerateConsoleCtrlEvent(ctrlBreak ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0))
         return Fail("cannot send the event");
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, kHangGuardMs) != WAIT_OBJECT_0) {
         std::printf("\ncode page while still running: %u\n", GetConsoleOutputCP());
         TerminateProcess(process.hProcess, 3);
         return Fail("the program did not end on the event");

@@ -13,6 +13,11 @@ export const repo = fileURLToPath(new URL('../..', import.meta.url));
 export const buildDir = resolve(process.env.VELTRASK_WEB_BUILD ?? join(repo, 'build-web'));
 export const distDir = join(buildDir, 'dist');
 
+// How long a test waits for the page before it fails: not a speed check (no
+// step of a working page on any machine comes near it), only what turns a
+// page that never settles into a failure instead of a hang.
+export const hangGuardMs = 10 * 60 * 1000;
+
 // Serves distDir on 127.0.0.1 at a free port; resolves to { url, close }.
 export function serveDist() {
   const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
@@ -106,7 +111,7 @@ export function waitForResults(page, count) {
       const all = document.querySelectorAll('[data-testid=result]');
       return all.length === expected && [...all].every((section) => section.dataset.state === 'done' || section.dataset.state === 'failed');
     },
-    { timeout: 120000 },
+    { timeout: hangGuardMs },
     count);
 }
 
@@ -156,7 +161,7 @@ export async function stripPixel(page, index, testid, x, y) {
     const { drawn, left, view, margin, cell } = document.querySelectorAll(selector)[i].dataset;
     const centre = Number(margin) + (x + 0.5) * Number(cell);
     return drawn === 'true' && Number(left) <= centre && centre < Number(left) + Number(view);
-  }, { timeout: 10000 }, selector, index, x);
+  }, { timeout: hangGuardMs }, selector, index, x);
   return page.$$eval(selector, (all, i, x, y) => {
     const { margin, cell, left, scale } = all[i].dataset;
     const centre = Number(margin) + (x + 0.5) * Number(cell) - Number(left);

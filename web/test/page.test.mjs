@@ -12,7 +12,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  chooseFiles, distDir, launchChromium, makeFixtures, readResults, repo, serveDist, stripPixel, waitForResults,
+  chooseFiles, distDir, hangGuardMs, launchChromium, makeFixtures, readResults, repo, serveDist, stripPixel,
+  waitForResults,
 } from './browser.mjs';
 
 const native = process.env.VELTRASK_NATIVE ?? join(repo, 'build/veltrask');
@@ -57,14 +58,20 @@ after(async () => {
   rmSync(files, { recursive: true, force: true });
 });
 
+// A page whose watchdog, unless the test lowers its bound, waits for a step
+// longer than any machine takes: what is checked is what the page does, not
+// how fast the machine is.
 async function openPage(url, viewport = { width: 1000, height: 800 }) {
+  const address = new URL(url);
+  if (!address.searchParams.has('stall-ms')) address.searchParams.set('stall-ms', String(hangGuardMs / 2));
   const page = await chromium.browser.newPage();
+  page.setDefaultTimeout(hangGuardMs);
   await page.setViewport(viewport);
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  await page.goto(url);
+  await page.goto(address.href);
   return { page, requests, problems };
 }
 
@@ -280,11 +287,17 @@ describe('the page served from 127.0.0.1', () => {
   }
 
   test('a file without progress for the bound is ended with its worker; the program\'s result stays, the next file reads', async () => {
-    // The bound lowered to 1.5 s: the browser alone takes longer than that
-    // to decode this GIF, and gives no news meanwhile.
-    const { page, problems } = await openPage(`${server.url}?stall-ms=1500`);
-    const [stalled, next] = await chooseFiles(page, [path('one-colour-16000x8000.gif'), path('list.pcx')]);
-    assert.equal(stalled.console, nativeConsole('one-colour-16000x8000.gif'));
+    // The worker holds the file before its search, so the file makes no
+    // progress on any machine. The bound lowered to 1.5 s is left only to
+    // the module's own steps on a small file, each file given once its
+    // worker's module is ready.
+    const { page, problems } = await openPage(`${server.url}?stall-ms=1500&hold-search`);
+    const workerReady = (number) => page.waitForFunction((n) => document.body.dataset.readyWorker === n, {}, String(number));
+    await workerReady(1);
+    const [stalled] = await chooseFiles(page, [path('example-window.png')]);
+    await workerReady(2);
+    const [, next] = await chooseFiles(page, [path('list.pcx')]);
+    assert.equal(stalled.console, nativeConsole('example-window.png'));
     assert.equal(stalled.status, 'Finished, exit code 1: no list line was read; the search was ended for taking too long, below.');
     assert.match(stalled.found.where, /^The search of this picture made no progress for 1\.5 s, so the page ended it/);
     assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
