@@ -515,6 +515,67 @@ document.getElementById('files').addEventListener('change', (event) => {
   event.target.value = '';
 });
 
+// A picture pasted anywhere on the page (Ctrl+V, Cmd+V) is read as a
+// dropped file is; each paste is named, so that results can be told apart.
+let pastes = 0;
+const pasteNote = document.getElementById('paste-note');
+const imageExtensions = { 'image/png': 'png', 'image/bmp': 'bmp', 'image/gif': 'gif', 'image/webp': 'webp', 'image/jpeg': 'jpg' };
+function pastedFile(blob) {
+  pastes += 1;
+  const extension = imageExtensions[blob.type] ?? (blob.name?.match(/\.([A-Za-z0-9]{1,5})$/)?.[1] || 'png');
+  return new File([blob], `Pasted picture ${pastes}.${extension}`, { type: blob.type });
+}
+// Reads the pictures among what was pasted; says so in one sentence when
+// there is none.
+function paste(blobs, otherKinds) {
+  const pictures = blobs.filter((blob) => blob.type.startsWith('image/'));
+  if (pictures.length === 0) {
+    const held = otherKinds.length === 0 ? 'nothing' : otherKinds.join(' and ');
+    pasteNote.textContent = `Nothing was read: what was pasted holds no picture (it held ${held}).`;
+    return;
+  }
+  pasteNote.textContent = '';
+  addFiles(pictures.map(pastedFile));
+}
+function describeKind(type) {
+  if (type.startsWith('text/')) return 'text';
+  return type ? `a file of type ${type}` : 'a file of unknown type';
+}
+document.addEventListener('paste', (event) => {
+  const data = event.clipboardData;
+  if (!data) return;
+  event.preventDefault();
+  const files = Array.from(data.files);
+  const kinds = files.length > 0 ? files.map((file) => describeKind(file.type)) : Array.from(new Set(data.types.map(describeKind)));
+  paste(files, kinds);
+});
+// Where the browser lets a page read the clipboard, a button does the same;
+// elsewhere the page says how to paste instead.
+const pasteButton = document.getElementById('paste');
+if (navigator.clipboard && typeof navigator.clipboard.read === 'function') {
+  pasteButton.addEventListener('click', async () => {
+    let items;
+    try {
+      items = await navigator.clipboard.read();
+    } catch (error) {
+      pasteNote.textContent = `The browser did not let the page read the clipboard (${error.message || error.name}); ` +
+        'press Ctrl+V (Cmd+V on a Mac) instead.';
+      return;
+    }
+    const blobs = [];
+    const kinds = [];
+    for (const item of items) {
+      const type = item.types.find((t) => t.startsWith('image/'));
+      if (type) blobs.push(await item.getType(type));
+      else kinds.push(...item.types.map(describeKind));
+    }
+    paste(blobs, Array.from(new Set(kinds)));
+  });
+} else {
+  pasteButton.hidden = true;
+  document.getElementById('paste-unavailable').hidden = false;
+}
+
 // Files can be dropped anywhere on the page.
 let dragDepth = 0;
 document.addEventListener('dragenter', (event) => {

@@ -375,6 +375,43 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  // As the browser hands a screenshot taken to the clipboard: a paste event
+  // whose data holds the picture as a file.
+  async function pasteOnPage(page, items) {
+    await page.evaluate((items) => {
+      const transfer = new DataTransfer();
+      for (const { name, type, bytes, text } of items) {
+        if (text !== undefined) transfer.setData(type, text);
+        else transfer.items.add(new File([new Uint8Array(bytes)], name, { type }));
+      }
+      document.querySelector('footer').dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+    }, items);
+  }
+  const pastedPicture = (name) => ({ name: 'image.png', type: 'image/png', bytes: Array.from(readFileSync(path(name))) });
+
+  test('a pasted true-colour capture is read as a dropped file is, named by its paste; a paste without a picture reads nothing', async () => {
+    const { page, problems } = await openPage(server.url);
+    await pasteOnPage(page, [{ type: 'text/plain', text: '4D470101' }]);
+    assert.equal(await page.$eval('#paste-note', (note) => note.textContent),
+      'Nothing was read: what was pasted holds no picture (it held text).');
+    await pasteOnPage(page, [pastedPicture('example-window.png')]);
+    await waitForResults(page, 1);
+    await pasteOnPage(page, [pastedPicture('list.pcx')]);
+    await waitForResults(page, 2);
+    const [capture, second] = await readResults(page);
+    assert.deepEqual([capture.name, second.name], ['Pasted picture 1.png', 'Pasted picture 2.png']);
+    assert.equal(await page.$eval('#paste-note', (note) => note.textContent), '');
+    // The native program's text for a file of the same name.
+    copyFileSync(path('example-window.png'), path('Pasted picture 1.png'));
+    assert.equal(capture.console, nativeConsole('Pasted picture 1.png'));
+    const { line, pixel } = fixtures['example-window.png'].found;
+    assert.deepEqual([capture.found.line, capture.found.pixel], [String(line), String(pixel)]);
+    assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
+    assert.equal(second.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
