@@ -34,11 +34,14 @@ function nativeConsole(name) {
   return text;
 }
 
-// The GRFIDs in the native console text, one per line.
+// GRFIDs as the page shows them, 8 hex digits a line.
+const ids = (list) => list.map((id) => id.padStart(8, '0')).join('\n');
+
+// The GRFIDs in the native console text, as the page shows them.
 function nativeGrfids(text) {
   const list = text.split('----------- GRFID(s): ------------\n')[1];
   if (list === undefined) return '';
-  return list.split('\n').join('').split(',').filter((entry) => /^[0-9A-F]+$/.test(entry)).join('\n');
+  return ids(list.split('\n').join('').split(',').filter((entry) => /^[0-9A-F]+$/.test(entry)));
 }
 
 let fixtures;
@@ -84,17 +87,28 @@ function isMark([r, g, b]) {
 const markBand = (strip) => Number(strip.lineTop) - 8;
 const lineMiddle = (strip) => Number(strip.lineTop) + Math.floor(Number(strip.lineHeight) / 2);
 
-// The key's 16 pixels on the strip `testid` of result `index` are drawn in
-// the file's own key colours.
-async function assertKeyColours(page, index, testid, strip, key, label) {
+// The key's 16 pixels on the strip of result `index` are drawn in the
+// file's own key colours.
+async function assertKeyColours(page, index, strip, key, label) {
   for (const [digit, colour] of key.entries()) {
-    const [r, g, b] = await stripPixel(page, index, testid, digit, lineMiddle(strip));
+    const [r, g, b] = await stripPixel(page, index, digit, lineMiddle(strip));
     assert.deepEqual([r, g, b], colour, `${label}: key pixel ${digit}`);
   }
 }
 
-async function isMarked(page, index, testid, strip, x) {
-  return isMark(await stripPixel(page, index, testid, x, markBand(strip)));
+async function isMarked(page, index, strip, x) {
+  return isMark(await stripPixel(page, index, x, markBand(strip)));
+}
+
+// What the `index`th button matching `selector` hands the clipboard when
+// pressed: the page's writes to it are kept instead.
+async function copiedText(page, selector, index) {
+  await page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (text) => { window.copiedTexts.push(text); };
+  });
+  await page.$$eval(selector, (all, i) => all[i].click(), index);
+  return page.evaluate(() => window.copiedTexts.at(-1));
 }
 
 // Where the all-zero slot after `count` GRFIDs starts.
@@ -112,23 +126,31 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(results[i].console, expected, name);
       assert.equal(results[i].grfids, nativeGrfids(expected), name);
     }
-    assert.equal(results[2].grfids, fixtures['list.pcx'].grfids.join('\n'));
-    assert.equal(results[5].grfids, fixtures['chunks.png'].grfids.join('\n'));
+    assert.equal(results[2].grfids, ids(fixtures['list.pcx'].grfids));
+    assert.equal(results[5].grfids, ids(fixtures['chunks.png'].grfids));
+    // The answer first: the list, from line 21, and the console text folded.
+    assert.deepEqual([results[2].headline, results[2].where], ['3 GRFIDs', 'Read on line 21, as the game wrote it.']);
+    assert.deepEqual([results[2].kind, results[2].count, results[2].line, results[2].pixel], ['read', '3', '21', '0']);
+    assert.deepEqual(results.map((result) => result.consoleOpen), [false, false, false, true, true, false]);
     assert.match(results[3].console, /^libpng error: .*\n/m);
     assert.match(results[3].console, /\nERROR: Internal PNG error reading data\n/);
     assert.match(results[4].console, /\nERROR: Screenshot size to small\n/);
     // Pictures only where a list line was read; a search only where no GRFID was printed.
     assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false, true]);
-    assert.deepEqual(results.map((result) => result.found !== null), [false, false, false, true, true, false]);
-    assert.match(results[3].found.where, /^This PNG file is damaged: its first \d+ of 480 lines were searched, and hold no list\.$/);
-    assert.match(results[4].found.where, /^PCX files are not searched/);
-    assert.equal(results[3].found.line, undefined);
-    assert.match(results[2].stop, /slot of all zeros/);
+    assert.deepEqual(results.map((result) => result.kind), ['read', 'read', 'read', 'none', 'none', 'read']);
+    // Where none was found, why first, in a person's words; what the search looked at after.
+    assert.deepEqual([results[3].headline, results[3].where],
+      ['No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.']);
+    assert.match(results[3].why, /^None found by the search in the first \d+ of the 480 lines of this PNG file, all that could be read: it is damaged after them\.$/);
+    assert.equal(results[4].where, 'The picture is too small to hold line 21.');
+    assert.match(results[4].why, /^PCX files are not searched/);
+    assert.equal(results[3].line, undefined);
+    assert.equal(results[2].stop, `Reading stopped at pixel ${zeroSlot(3)}: a GRFID of all zeros ends the list.`);
     // The painted line in the file's own colours.
-    await assertKeyColours(page, 2, 'strip', results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
+    await assertKeyColours(page, 2, results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
     // The zero slot after the list is marked; a slot of the list is not.
-    assert.ok(await isMarked(page, 2, 'strip', results[2].strip, zeroSlot(3) + 4));
-    assert.ok(!(await isMarked(page, 2, 'strip', results[2].strip, 20)));
+    assert.ok(await isMarked(page, 2, results[2].strip, zeroSlot(3) + 4));
+    assert.ok(!(await isMarked(page, 2, results[2].strip, 20)));
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
     await page.close();
@@ -139,25 +161,31 @@ describe('the page served from 127.0.0.1', () => {
     const [repeated, outside, full] = await chooseFiles(page, ['repeated.pcx', 'outside.pcx', 'full.pcx'].map(path));
     assert.equal(repeated.console, nativeConsole('repeated.pcx'));
     assert.equal(repeated.grfids, '');
-    assert.match(repeated.stop, /key pixels 3 and 7 have the same colour/);
-    for (const x of [3, 7]) assert.ok(await isMarked(page, 0, 'strip', repeated.strip, x), `key pixel ${x}`);
-    for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, 'strip', repeated.strip, x)), `key pixel ${x}`);
+    assert.equal(repeated.where, 'Line 21 holds no list: two of the pixels where its key would be have the same colour.');
+    assert.match(repeated.stop, /^Not read: pixels 3 and 7, key digits 3 and 7, have the same colour/);
+    for (const x of [3, 7]) assert.ok(await isMarked(page, 0, repeated.strip, x), `key pixel ${x}`);
+    for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, repeated.strip, x)), `key pixel ${x}`);
 
     assert.equal(outside.console, nativeConsole('outside.pcx'));
-    assert.equal(outside.grfids, fixtures['outside.pcx'].grfids.join('\n'));
+    assert.equal(outside.grfids, ids(fixtures['outside.pcx'].grfids));
     const stopped = 16 + 16 + 2 * 3;
+    // A cut list is said to be cut at the top, with the same pixel as under the strip.
+    assert.deepEqual([outside.headline, outside.where, outside.end],
+      ['1 GRFID, cut short', `Read on line 21, as the game wrote it, cut at pixel ${stopped}.`, 'cut']);
+    assert.match(outside.why, new RegExp(`^Reading stopped at pixel ${stopped} of line 21: its colour \\(palette index 3\\)`));
     assert.match(outside.stop, new RegExp(`pixel ${stopped}: its colour \\(palette index 3\\)`));
-    assert.ok(await isMarked(page, 1, 'strip', outside.strip, stopped));
-    assert.ok(!(await isMarked(page, 1, 'strip', outside.strip, stopped - 2)));
+    assert.ok(await isMarked(page, 1, outside.strip, stopped));
+    assert.ok(!(await isMarked(page, 1, outside.strip, stopped - 2)));
     // The offending pixel itself shows its own colour, none of the key's.
-    const [r, g, b] = await stripPixel(page, 1, 'strip', stopped, lineMiddle(outside.strip));
+    const [r, g, b] = await stripPixel(page, 1, stopped, lineMiddle(outside.strip));
     assert.ok(!fixtures['outside.pcx'].key.some((colour) => colour.join() === [r, g, b].join()));
 
     assert.equal(full.console, nativeConsole('full.pcx'));
     assert.equal(full.grfids.split('\n').length, 5);
     assert.match(full.stop, /pixel 96: the line ends/);
-    assert.ok(await isMarked(page, 2, 'strip', full.strip, 97));
-    assert.ok(!(await isMarked(page, 2, 'strip', full.strip, 90)));
+    assert.equal(full.where, 'Read on line 21, as the game wrote it, to the line\'s end.');
+    assert.ok(await isMarked(page, 2, full.strip, 97));
+    assert.ok(!(await isMarked(page, 2, full.strip, 90)));
     await page.close();
   });
 
@@ -165,8 +193,8 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const [grey] = await chooseFiles(page, [path('grey.png')]);
     assert.equal(grey.console, nativeConsole('grey.png'));
-    assert.equal(grey.grfids, fixtures['grey.png'].grfids.join('\n'));
-    await assertKeyColours(page, 0, 'strip', grey.strip, fixtures['grey.png'].key, 'grey.png');
+    assert.equal(grey.grfids, ids(fixtures['grey.png'].grfids));
+    await assertKeyColours(page, 0, grey.strip, fixtures['grey.png'].key, 'grey.png');
     await page.close();
   });
 
@@ -182,23 +210,21 @@ describe('the page served from 127.0.0.1', () => {
       const result = results[i];
       const { grfids, key, found: { line, pixel, scale } } = fixtures[name];
       assert.equal(result.console, nativeConsole(name), name);
-      assert.equal(result.grfids, '', name);
-      assert.deepEqual([result.found.line, result.found.pixel, result.found.scale], [line, pixel, scale].map(String), name);
-      assert.equal(result.found.grfids, grfids.join('\n'), name);
+      // The answer at the top is the search's, whatever the program printed.
+      assert.deepEqual([result.kind, result.line, result.pixel, result.scale], ['found', ...[line, pixel, scale].map(String)], name);
+      assert.equal(result.grfids, ids(grfids), name);
+      assert.equal(result.headline, `${grfids.length} GRFIDs`, name);
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
-      assert.match(result.found.where, new RegExp(`^Found on line ${line} from pixel ${pixel}${drawn}\\.`), name);
-      // The first thing read says what the search found.
-      const none = name === 'window-palette.png' ? 'no list on line 21' : 'no list line was read';
-      assert.equal(result.status, `Finished, exit code ${name === 'window-palette.png' ? 0 : 1}: ${none}; ` +
-        `the search found ${grfids.length} GRFIDs on line ${line}, below.`, name);
-      assert.equal(result.found.end, 'zero-slot', name);
-      assert.match(result.found.stop, new RegExp(`^Stopped at pixel ${zeroSlot(grfids.length)}: a slot of all zeros`), name);
-      await assertKeyColours(page, i, 'found-strip', result.found.strip, key, name);
-      assert.ok(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(grfids.length) + 4), name);
-      assert.ok(!(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(0) + 4)), name);
+      assert.equal(result.where, `Found by the search on line ${line} from pixel ${pixel}${drawn}.`, name);
+      assert.equal(result.consoleOpen, false, name);
+      assert.equal(result.end, 'zero-slot', name);
+      // One number for one place: the picture's own pixel, in the sentence and on the strip.
+      const end = pixel + zeroSlot(grfids.length) * scale;
+      assert.equal(result.stop, `Reading stopped at pixel ${end}: a GRFID of all zeros ends the list.`, name);
+      await assertKeyColours(page, i, result.strip, key, name);
+      assert.ok(await isMarked(page, i, result.strip, zeroSlot(grfids.length) + 4), name);
+      assert.ok(!(await isMarked(page, i, result.strip, zeroSlot(0) + 4)), name);
     }
-    // The palette window capture: line 21 is the frame, read and shown as such.
-    assert.match(results[9].stop, /^Not read: key pixels 0 and 1 have the same colour/);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -211,14 +237,17 @@ describe('the page served from 127.0.0.1', () => {
     const read = grfids.slice(0, 5);
     // The sixth slot's first sample, where the pixel outside the key sits.
     const cutAt = zeroSlot(5);
-    assert.deepEqual([cut.found.line, cut.found.pixel, cut.found.end], [String(line), String(pixel), 'cut']);
-    assert.equal(cut.found.grfids, read.join('\n'));
-    assert.match(cut.status, new RegExp(`the search found 5 GRFIDs, cut short, on line ${line}, below\\.$`));
-    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
+    assert.deepEqual([cut.line, cut.pixel, cut.end], [String(line), String(pixel), 'cut']);
+    assert.equal(cut.grfids, ids(read));
+    assert.equal(cut.headline, '5 GRFIDs, cut short');
+    assert.equal(cut.where, `Found by the search on line ${line} from pixel ${pixel}, cut at pixel ${pixel + cutAt}.`);
+    assert.match(cut.why, new RegExp(`^Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
       'colour \\(#ff00ff\\) is not one of the key\'s, so the list may go on past what the picture shows'));
+    // Copied with the mark that more may follow.
+    assert.equal(await copiedText(page, '.copy', 0), `${ids(read)}\n… cut short: the list may go on`);
     // On the strip, the cut is framed as the other stops are; the GRFIDs before it are not.
-    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt));
-    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt - 16 + 4)));
+    assert.ok(await isMarked(page, 0, cut.strip, cutAt));
+    assert.ok(!(await isMarked(page, 0, cut.strip, cutAt - 16 + 4)));
     await page.close();
   });
 
@@ -240,15 +269,20 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'rgba-icc.webp', 'too-large.png', 'list.pcx'];
     const [jpeg, lossy, translucent, tooLarge, next] = await chooseFiles(page, names.map(path));
-    assert.match(jpeg.found.where, /^This JPEG file was not searched: its compression changes colours/);
-    assert.match(lossy.found.where, /^This lossy WebP file was not searched/);
+    // The advice that helps: a JPEG converted to PNG still has the colours JPEG changed.
+    assert.match(jpeg.why, /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/);
+    assert.match(lossy.why, /^A lossy WebP file changes colours/);
     // Its pixels' alpha of 200 would round their colours on the way through the canvas.
-    assert.match(translucent.found.where, /^This lossless WebP picture has pixels that are not opaque/);
-    assert.match(tooLarge.found.where, /^This picture, 20000 x 20000 pixels, is too large to search/);
+    assert.match(translucent.why, /^This lossless WebP picture has see-through pixels/);
+    assert.match(tooLarge.why, /^This picture, 20000 x 20000 pixels, is too large to search/);
     for (const result of [jpeg, lossy, translucent, tooLarge]) {
-      assert.equal(result.found.grfids, '');
-      assert.equal(result.found.strip, null);
+      assert.deepEqual([result.kind, result.headline, result.grfids, result.strip, result.consoleOpen],
+        ['none', 'No GRFID list found', '', null, true]);
+      // No console terms in the sentences a person reads first.
+      assert.doesNotMatch(`${result.where} ${result.why}`, /exit code|sample|slot|channel/i);
     }
+    assert.equal(jpeg.where, 'It is not a PNG or PCX file, the kinds the game saves.');
+    assert.equal(tooLarge.where, 'The file is damaged, cut short, or not a picture the game saved.');
     assert.equal(tooLarge.console, nativeConsole('too-large.png'));
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
@@ -261,15 +295,16 @@ describe('the page served from 127.0.0.1', () => {
     // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
     ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
     ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
-    ['interlaced-16384x8192-cut.png', /^This PNG file is damaged: its first 0 of 8192 lines were searched, and hold no list\.$/],
+    ['interlaced-16384x8192-cut.png', /^None found by the search in the first 0 of the 8192 lines of this PNG file/],
     // Refused from its header, before the browser decodes it.
     ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
-    ['one-colour-16000x8000.gif', /^Searched all 16000 x 8000 pixels of this GIF picture .*: none found\./],
-    ['one-colour-rle8-16000x8000.bmp', /^Searched all 16000 x 8000 pixels of this BMP picture .*: none found\./],
-    // The even lines and all above the cut were complete: the list on line 22 is among them.
-    ['interlaced-rgb-cut.png', /^Found on line 22 from pixel 0\./],
+    ['one-colour-16000x8000.gif', /^None found by the search either, in all 16000 x 8000 pixels of this GIF picture/],
+    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either, in all 16000 x 8000 pixels of this BMP picture/],
+    // The even lines and all above the cut were complete: the list on line 22
+    // is among them, and the answer says which lines were searched.
+    ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^Searched all 300 x 200 pixels of this lossless WebP picture .*: none found\./],
+    ['lossless-icc.webp', /^None found by the search either, in all 300 x 200 pixels of this lossless WebP picture/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {
@@ -277,8 +312,11 @@ describe('the page served from 127.0.0.1', () => {
       const [hostile, example] = await chooseFiles(page, [path(name), path('screenshot.png')]);
       assert.equal(hostile.state, 'done');
       assert.equal(hostile.console, nativeConsole(name));
-      assert.match(hostile.found.where, sentence);
-      if (fixtures[name].found) assert.equal(hostile.found.grfids, fixtures[name].grfids.join('\n'));
+      assert.match(hostile.why, sentence);
+      if (fixtures[name].found) {
+        assert.equal(hostile.grfids, ids(fixtures[name].grfids));
+        assert.deepEqual([hostile.where, hostile.partial], ['Found by the search on line 22 from pixel 0.', 'true']);
+      }
       assert.equal(example.console, nativeConsole('screenshot.png'));
       assert.equal(example.grfids, nativeGrfids(example.console));
       assert.deepEqual(problems, []);
@@ -298,11 +336,12 @@ describe('the page served from 127.0.0.1', () => {
     await workerReady(2);
     const [, next] = await chooseFiles(page, [path('list.pcx')]);
     assert.equal(stalled.console, nativeConsole('example-window.png'));
-    assert.equal(stalled.status, 'Finished, exit code 1: no list line was read; the search was ended for taking too long, below.');
-    assert.match(stalled.found.where, /^The search of this picture made no progress for 1\.5 s, so the page ended it/);
+    assert.deepEqual([stalled.headline, stalled.where], ['No GRFID list found',
+      'It is not a 256-colour picture as the game saves them, so line 21 was not read as the game writes it.']);
+    assert.match(stalled.why, /^The search of the whole picture made no progress for 1\.5 s, so the page ended it/);
     assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
     assert.equal(next.console, nativeConsole('list.pcx'));
-    assert.equal(next.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.equal(next.grfids, ids(fixtures['list.pcx'].grfids));
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -320,8 +359,8 @@ describe('the page served from 127.0.0.1', () => {
     await waitForResults(page, 1);
     const [big] = await readResults(page);
     const { line, pixel, scale } = fixtures['big.png'].found;
-    assert.deepEqual([big.found.line, big.found.pixel, big.found.scale], [line, pixel, scale].map(String));
-    assert.equal(big.found.grfids, fixtures['big.png'].grfids.join('\n'));
+    assert.deepEqual([big.line, big.pixel, big.scale], [line, pixel, scale].map(String));
+    assert.equal(big.grfids, ids(fixtures['big.png'].grfids));
     await page.close();
   });
 
@@ -330,19 +369,21 @@ describe('the page served from 127.0.0.1', () => {
     const names = ['long-line.png', 'list.pcx', 'list.pcx', 'list.pcx', 'list.pcx'];
     const [long] = await chooseFiles(page, names.map(path));
     assert.equal(long.console, nativeConsole('long-line.png'));
-    assert.equal(long.grfids, fixtures['long-line.png'].grfids.join('\n'));
-    assert.match(long.stop, /^Stopped at pixel 1904: the line ends/);
-    await assertKeyColours(page, 0, 'strip', long.strip, fixtures['long-line.png'].key, 'long-line.png');
-    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
-    assert.ok(!(await isMarked(page, 0, 'strip', long.strip, 1890)));
+    assert.equal(long.grfids, ids(fixtures['long-line.png'].grfids));
+    assert.match(long.stop, /^Reading stopped at pixel 1904: the line ends/);
+    await assertKeyColours(page, 0, long.strip, fixtures['long-line.png'].key, 'long-line.png');
+    assert.ok(await isMarked(page, 0, long.strip, 1910));
+    assert.ok(!(await isMarked(page, 0, long.strip, 1890)));
     const canvasSize = () => page.$eval('[data-testid=strip]', (canvas) => [canvas.width, canvas.height]);
     const [width, height] = await canvasSize();
     assert.ok(width <= 4 * 1000 && height <= 4 * 200, `${width} x ${height}`);
-    // Out of view, the strip gives its canvas up; back in view, it is drawn again.
+    // Out of view, the strip stays drawn, at one device pixel to a CSS pixel;
+    // back in view, it is drawn finely again.
     await page.$$eval('[data-testid=result]', (all) => all[all.length - 1].scrollIntoView());
-    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.drawn === 'false');
-    assert.deepEqual(await canvasSize(), [0, 0]);
-    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
+    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.scale === '1');
+    const [outWidth, outHeight] = await canvasSize();
+    assert.ok(outWidth > 0 && outWidth <= 1000 && outHeight <= 200, `${outWidth} x ${outHeight}`);
+    assert.ok(await isMarked(page, 0, long.strip, 1910));
     await page.close();
   });
 
@@ -405,9 +446,9 @@ describe('the page served from 127.0.0.1', () => {
     copyFileSync(path('example-window.png'), path('Pasted picture 1.png'));
     assert.equal(capture.console, nativeConsole('Pasted picture 1.png'));
     const { line, pixel } = fixtures['example-window.png'].found;
-    assert.deepEqual([capture.found.line, capture.found.pixel], [String(line), String(pixel)]);
-    assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
-    assert.equal(second.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.deepEqual([capture.line, capture.pixel], [String(line), String(pixel)]);
+    assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
+    assert.equal(second.grfids, ids(fixtures['list.pcx'].grfids));
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -439,7 +480,7 @@ describe('the page opened from disk', () => {
     const [example, capture] = await chooseFiles(page, [path('screenshot.png'), path('example-window.png')]);
     assert.equal(example.console, nativeConsole('screenshot.png'));
     assert.notEqual(example.strip, null);
-    assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
+    assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
     // For the README: a list read on line 21, and one found in a window
