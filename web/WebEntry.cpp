@@ -17,6 +17,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -42,6 +43,47 @@ struct LastRun {
     ShownLine line;
 };
 LastRun lastRun;
+
+// The whole picture small, for the page to show where the list is: every
+// `step`th pixel of every `step`th row, taken from the rows as they pass, so
+// that it costs at most kOverviewWidth x kOverviewHeight pixels whatever
+// the picture's size.
+constexpr uint32_t kOverviewWidth = 480;
+constexpr uint32_t kOverviewHeight = 320;
+
+struct Overview {
+    uint32_t step = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowsSeen = 0;
+    std::vector<unsigned char> rgba;
+
+    void Begin(uint32_t pictureWidth, uint32_t pictureHeight)
+    {
+        *this = Overview();
+        const auto across = [](uint32_t length, uint32_t room) { return (length + room - 1) / room; };
+        step = std::max({1u, across(pictureWidth, kOverviewWidth), across(pictureHeight, kOverviewHeight)});
+        try {
+            rgba.assign(4 * static_cast<size_t>(across(pictureWidth, step)) * across(pictureHeight, step), 0);
+        } catch (const std::bad_alloc&) {
+            *this = Overview();
+            return;
+        }
+        width = across(pictureWidth, step);
+        height = across(pictureHeight, step);
+    }
+
+    void AddRow(const unsigned char* row)
+    {
+        const uint32_t y = rowsSeen++;
+        if (width == 0 || y % step != 0)
+            return;
+        unsigned char* to = rgba.data() + 4 * static_cast<size_t>(width) * (y / step);
+        for (uint32_t x = 0; x < width; ++x, to += 4)
+            std::copy_n(row + 4 * static_cast<size_t>(x) * step, 4, to);
+    }
+};
+Overview overview;
 
 struct Search {
     std::unique_ptr<ListFinder> finder;
@@ -103,13 +145,59 @@ const char* BeginSearch(uint32_t width, uint32_t height)
     } catch (const std::bad_alloc&) {
         return "out-of-memory";
     }
+    overview.Begin(width, height);
     return nullptr;
 }
 
 void SearchRow(const unsigned char* rgba)
 {
     search.finder->AddRow(rgba);
+    overview.AddRow(rgba);
     ++search.rowsSearched;
+}
+
+// The overview of a screenshot the program read and nobody searched: a
+// second pass over the file, bounded as the search is.
+void OverviewOfPng(FILE* file)
+{
+    const PngRgbaSink sink{
+        [](uint32_t width, uint32_t height) {
+            if (static_cast<uint64_t>(width) * height > kSearchPixelLimit)
+                return false;
+            overview.Begin(width, height);
+            return overview.width > 0;
+        },
+        [](const unsigned char* rgba) { overview.AddRow(rgba); },
+    };
+    ReadPngAsRgba(file, sink);
+}
+
+// A PCX file's colours are at its end: it is loaded whole, as the program
+// loaded it, and its rows passed on in colour.
+void OverviewOfPcx(const char* path)
+{
+    CPCX picture;
+    if (picture.LoadFromFile(path) && picture.m_hasColours) {
+        overview.Begin(picture.m_width, picture.m_height);
+        std::vector<unsigned char> row;
+        if (overview.width > 0) {
+            try {
+                row.resize(4 * static_cast<size_t>(picture.m_width));
+            } catch (const std::bad_alloc&) {
+                overview = Overview();
+            }
+        }
+        for (uint32_t y = 0; overview.width > 0 && y < picture.m_height; ++y) {
+            const unsigned char* line = picture.GetLine(y);
+            for (uint32_t x = 0; x < picture.m_width; ++x) {
+                const unsigned char* colour = picture.m_colours.data() + 3 * line[x];
+                std::copy_n(colour, 3, row.data() + 4 * static_cast<size_t>(x));
+                row[4 * static_cast<size_t>(x) + 3] = 255;
+            }
+            overview.AddRow(row.data());
+        }
+    }
+    picture.Release();
 }
 
 // Keeps the best place found, if any, and frees what the search needed.
@@ -164,6 +252,7 @@ EMSCRIPTEN_KEEPALIVE int veltrask_run(const char* path)
 {
     lastRun = LastRun();
     search = Search();
+    overview = Overview();
     const char* const arguments[] = {"veltrask", path, nullptr};
     const int exitCode = CheckOutput(RunVeltrask(2, arguments, KeepProgramLine));
     std::fflush(stderr);
@@ -225,6 +314,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_height() { return lastProbe.height
 EMSCRIPTEN_KEEPALIVE const char* veltrask_search_file(const char* path)
 {
     search = Search();
+    overview = Overview();
     lastProbe = PictureHeader();
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr)
@@ -276,5 +366,35 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.line; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.pixel; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.scale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
+
+// Makes the overview of the file at `path` where no search made one: a
+// second pass over a PNG or PCX file the program read. Prints nothing the
+// page keeps: a PCX load's own lines are flushed here, before the next run.
+EMSCRIPTEN_KEEPALIVE void veltrask_overview_file(const char* path)
+{
+    overview = Overview();
+    FILE* file = OpenForBinaryReading(path);
+    if (file == nullptr)
+        return;
+    const bool png = IsPngFile(file);
+    const bool pcx = !png && IsPcxFile(file);
+    if (png)
+        OverviewOfPng(file);
+    std::fclose(file);
+    if (pcx)
+        OverviewOfPcx(path);
+    std::fflush(stdout);
+}
+
+// The overview of the last search or second pass: its size, the picture's
+// pixels to one of its pixels across and down, and its RGBA pixels (null
+// when there is none, as for a picture too large to search).
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_width() { return overview.width; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_height() { return overview.height; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_step() { return overview.step; }
+EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_overview_rgba()
+{
+    return overview.width > 0 ? overview.rgba.data() : nullptr;
+}
 
 }  // extern "C"

@@ -128,9 +128,9 @@ function onWorkerMessage(event) {
     watch();
   } else if (error !== undefined) settle((view) => view.failed(error), true);
   else {
-    const { search, moduleFailed, workBytes } = result;
+    const { search, overview, moduleFailed, workBytes } = result;
     const fresh = moduleFailed || workBytes > memoryBound;
-    settle((view) => view.showSearch(search, { workBytes, fresh }), fresh);
+    settle((view) => view.showSearch(search, { workBytes, fresh, overview }), fresh);
   }
 }
 
@@ -191,9 +191,9 @@ function createView(name) {
     // Settles the result: the search, or null where the program printed
     // GRFIDs. The memory the file's work took, and whether the next file
     // gets a new worker, are published for the tests.
-    showSearch(search, { workBytes, fresh } = {}) {
+    showSearch(search, { workBytes, fresh, overview } = {}) {
       if (workBytes !== undefined) Object.assign(section.dataset, { workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
-      show('done', answerOf(program, search));
+      show('done', answerOf(program, search, overview));
     },
   };
   part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
@@ -224,8 +224,8 @@ function createView(name) {
     }
     // Where neither found a list, the console text says the rest.
     part('.console-box').open = found.kind === 'none' || found.kind === 'failed';
-    if (found.strip) showStrip(part, found, program.layout);
-    if (found.overview) showOverview(part, found);
+    if (found.strip) showStrip(part, name, found, program.layout);
+    if (found.overview) showOverview(part, found, program.layout);
     section.dataset.state = state;
     section.removeAttribute('aria-busy');
     part('.status').textContent = '';
@@ -248,18 +248,18 @@ const listEnds = { 'zero-slot': 'zero-slot', 'line-end': 'line-end', 'unknown-co
 
 // The answer at the top of a result: the list, from line 21 or from the
 // search, or none and why; each place in the picture's own pixels.
-function answerOf(program, search) {
+function answerOf(program, search, overview) {
   const { layout, programLine } = program;
   const listLine = layout.listLine;
   if (programLine && programLine.grfids.length > 0) {
     return listAnswer('read', programLine, { line: listLine, pixel: 0, scale: 1 }, (place, ending) =>
-      `Read on line ${place.line}, as the game wrote it${ending}.`, search);
+      `Read on line ${place.line}, as the game wrote it${ending}.`, overview);
   }
   if (search?.found) {
     const answer = listAnswer('found', search.found.strip, search.found, (place, ending) => {
       const drawn = place.scale > 1 ? `, each pixel drawn ${place.scale} x ${place.scale}` : '';
       return `Found by the search on line ${place.line} from pixel ${place.pixel}${drawn}${ending}.`;
-    }, search);
+    }, overview);
     const { others } = search.found;
     if (others > 0) {
       answer.why.push(`${others} other place${others === 1 ? '' : 's'} also look${others === 1 ? 's' : ''} like a list; ` +
@@ -281,7 +281,6 @@ function answerOf(program, search) {
     grfids: [],
     strip: line21,
     place: line21 && { line: listLine, pixel: 0, scale: 1 },
-    overview: search?.overview,
   };
 }
 
@@ -290,7 +289,7 @@ const stoppedReasons = {
   'out-of-memory': 'there was not enough memory for the rest',
 };
 
-function listAnswer(kind, strip, place, whereSentence, search) {
+function listAnswer(kind, strip, place, whereSentence, overview) {
   const end = listEnds[strip.outcome];
   const stop = place.pixel + strip.stopPixel * place.scale;
   const ending = end === 'cut' ? `, cut at pixel ${stop}` : end === 'line-end' ? ', to the line\'s end' : '';
@@ -309,7 +308,7 @@ function listAnswer(kind, strip, place, whereSentence, search) {
     end,
     strip,
     place: { line: place.line, pixel: place.pixel, scale: place.scale },
-    overview: search?.overview ?? null,
+    overview,
   };
 }
 
@@ -399,7 +398,7 @@ function searchSentence({ status, kind, width, height, rowsSearched, reason, sec
 
 // The magnified line of an answer: its caption, the strip, where reading
 // stopped, and a legend of what is drawn.
-function showStrip(part, { strip: line, place }, layout) {
+function showStrip(part, name, { strip: line, place }, layout) {
   part('.strip').classList.remove('hidden');
   const { line: y, pixel, scale } = place;
   const where = `Line ${y}${pixel > 0 ? ` from pixel ${pixel}` : ''}`;
@@ -410,7 +409,7 @@ function showStrip(part, { strip: line, place }, layout) {
     'The first squares are the key, labelled 0 to F: the colour of each hex digit. Each outlined group holds one ' +
     'GRFID, written above it; the dots mark the squares that were read. The red frame shows where reading stopped.';
   const controls = part('.strip-controls');
-  const strip = new Strip(part('.strip-scroll'), line, layout, place, `${where}, magnified`,
+  const strip = new Strip(part('.strip-scroll'), line, layout, place, `${where} of ${name}, magnified`,
     `${where}: ${grfidCount(line.grfids.length)} read. ${stop}`,
     (scrolls) => {
       controls.classList.toggle('hidden', !scrolls);
@@ -551,7 +550,11 @@ function stopMarks({ outcome, stopPixel, repeatedPixel, width }, { slotWidth }) 
 }
 
 // The strip's geometry in CSS pixels, also published on the canvas for the tests.
-const cell = 12;           // one pixel of the line, magnified
+// One pixel of the line, magnified; smaller on a narrow view (a phone), so
+// that the key kept at the left leaves room for a whole slot beside it.
+const wideCell = 12;
+const narrowCell = 8;
+const narrowView = 600;
 const labelTop = 4;        // key digits and GRFIDs
 const lineTop = 40;        // the line's pixels
 const lineHeight = 36;
@@ -583,6 +586,8 @@ class Strip {
     this.place = place;
     this.onScrolls = onScrolls;
     this.marks = stopMarks(line, layout);
+    const cell = scroller.clientWidth < narrowView ? narrowCell : wideCell;
+    this.cell = cell;
     // Everything up to one slot past where decoding stopped; the rest of the
     // line repeats nothing of interest.
     const stopEnd = this.marks.reduce((end, [x, n]) => Math.max(end, x + n), 0);
@@ -608,9 +613,13 @@ class Strip {
 
   // Scrolls the place where reading stopped into the middle of the view.
   showStop() {
+    const { cell } = this;
     const [x, n] = this.marks[0];
-    const middle = cell + (x + Math.min(n, this.shown - x) / 2) * cell;
-    this.scroller.scrollLeft = Math.max(0, middle - (this.scroller.clientWidth + this.keyWidth) / 2);
+    const start = cell + x * cell;
+    const middle = start + (Math.min(n, this.shown - x) / 2) * cell;
+    // Centred beside the key, or its start just right of the key when it is wider than that.
+    const centred = middle - (this.scroller.clientWidth + this.keyWidth) / 2;
+    this.scroller.scrollLeft = Math.max(0, Math.min(centred, start - this.keyWidth - 2 * cell));
   }
 
   draw() {
@@ -642,6 +651,7 @@ class Strip {
 
   // The key's pixels and their digits, as at the line's start.
   paintKey(g) {
+    const { cell } = this;
     const { line, layout } = this;
     const { rgba } = line;
     const keyLength = Math.min(layout.keyLength, this.shown);
@@ -670,6 +680,7 @@ class Strip {
   // Draws what lies between CSS pixels `from` and `to` of the whole strip;
   // labels stay whole within what is seen from `seenFrom` on.
   paint(g, from, to, seenFrom) {
+    const { cell } = this;
     const { line, layout, shown } = this;
     const { firstSlotStart, slotWidth, sampleStep, digitsPerGrfid } = layout;
     const left = (x) => cell + x * cell;
@@ -732,12 +743,16 @@ class Strip {
     g.fillStyle = markColour;
     g.textAlign = 'left';
     g.font = 'bold 12px system-ui, sans-serif';
+    // Labels kept whole: moved left to fit the view, left out where they cannot fit.
     const stopAt = this.marks[0][0];
-    g.fillText(`stop, pixel ${picturePixel(this.place, stopAt)}`, left(stopAt), lineTop + lineHeight + 18);
-    if (shown < line.width) {
+    const stopLabel = `stop, pixel ${picturePixel(this.place, stopAt)}`;
+    const stopLabelAt = Math.min(left(stopAt), to - g.measureText(stopLabel).width - 2);
+    if (stopLabelAt >= seenFrom && inView(stopAt, 1)) g.fillText(stopLabel, stopLabelAt, lineTop + lineHeight + 18);
+    const more = `… ${line.width - shown} more pixels`;
+    if (shown < line.width && this.width - 2 - g.measureText(more).width >= seenFrom) {
       g.fillStyle = stripColours.slot;
       g.textAlign = 'right';
-      g.fillText(`… ${line.width - shown} more pixels`, this.width - 2, lineTop + lineHeight + 30);
+      g.fillText(more, this.width - 2, lineTop + lineHeight + 30);
     }
   }
 }
@@ -765,7 +780,37 @@ matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
   drawAllStrips();
 });
 
-function showOverview() {}
+// The screenshot small, with the list's place framed: red inside white, so
+// that it shows on any picture, and never smaller than a few pixels.
+function showOverview(part, { overview: { width, height, step, rgba }, place, strip }, { slotWidth }) {
+  const canvas = part('[data-testid=overview]');
+  canvas.width = width;
+  canvas.height = height;
+  const g = canvas.getContext('2d');
+  g.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+  // From the list's first pixel to one slot past where reading stopped, or the line's end.
+  const end = Math.min(strip.width, strip.stopPixel + slotWidth);
+  const left = Math.floor(place.pixel / step);
+  const top = Math.floor(place.line / step);
+  const across = Math.max(1, Math.ceil((end * place.scale) / step));
+  const down = Math.max(1, Math.ceil(place.scale / step));
+  const least = 6;
+  const x = left - Math.max(0, (least - across) / 2);
+  const y = top - Math.max(0, (least - down) / 2);
+  const w = Math.max(across, least);
+  const h = Math.max(down, least);
+  g.lineWidth = 4;
+  g.strokeStyle = '#ffffff';
+  g.strokeRect(x - 3, y - 3, w + 6, h + 6);
+  g.lineWidth = 2;
+  g.strokeStyle = markColour;
+  g.strokeRect(x - 3, y - 3, w + 6, h + 6);
+  Object.assign(canvas.dataset, { step, markLeft: left, markTop: top, markWidth: across, markHeight: down });
+  const where = `line ${place.line}${place.pixel > 0 ? ` from pixel ${place.pixel}` : ''}`;
+  part('.overview-caption').textContent = 'The whole picture, the list framed in red';
+  canvas.setAttribute('aria-label', `The whole picture, small, with the list framed at ${where}`);
+  part('.overview').classList.remove('hidden');
+}
 
 document.getElementById('files').addEventListener('change', (event) => {
   addFiles(Array.from(event.target.files));

@@ -211,8 +211,13 @@ async function run(file, holdSearch) {
     const programLine = shownLine(module, module._veltrask_program_line());
     // The program's result is the page's whatever the search does next.
     postMessage({ program: { exitCode, console: text, programLine, layout: listLayout(module) } });
-    // Only where the program printed no GRFID.
-    if (!programLine || programLine.grfids.length === 0) {
+    // Only where the program printed no GRFID; elsewhere the overview
+    // takes a second pass over the file.
+    if (programLine && programLine.grfids.length > 0) {
+      module.ccall('veltrask_overview_file', null, ['string'], [file.name]);
+      written = [];
+      reportProgress('overview');
+    } else {
       // A test's way to stall a file: no step ever follows.
       if (holdSearch) await new Promise(() => {});
       try {
@@ -233,7 +238,20 @@ async function run(file, holdSearch) {
       moduleFailed = true;
     }
   }
-  return { search, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes };
+  return {
+    search, overview: moduleFailed ? null : overviewOf(module), moduleFailed,
+    workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes,
+  };
+}
+
+// The module's small picture of the whole screenshot, copied out; null
+// when it made none.
+function overviewOf(module) {
+  const rgba = module._veltrask_overview_rgba();
+  if (rgba === 0) return null;
+  const width = module._veltrask_overview_width();
+  const height = module._veltrask_overview_height();
+  return { width, height, step: module._veltrask_overview_step(), rgba: module.HEAPU8.slice(rgba, rgba + 4 * width * height) };
 }
 
 function describe(error) {

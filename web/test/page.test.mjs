@@ -111,6 +111,11 @@ async function copiedText(page, selector, index) {
   return page.evaluate(() => window.copiedTexts.at(-1));
 }
 
+// The overview of result `index` at its pixel (x, y): [r, g, b, a].
+function overviewPixel(page, index, x, y) {
+  return page.$$eval('[data-testid=overview]', (all, i, x, y) => Array.from(all[i].getContext('2d').getImageData(x, y, 1, 1).data), index, x, y);
+}
+
 // Where the all-zero slot after `count` GRFIDs starts.
 const zeroSlot = (count) => 16 + 16 * count;
 
@@ -392,6 +397,14 @@ describe('the page served from 127.0.0.1', () => {
     await chooseFiles(page, [path('list.pcx')]);
     await chooseFiles(page, [path('damaged.png')]);
     const [first, second, third] = await chooseFiles(page, [path('list.pcx')]);
+    // The newest result is brought into view, and said once it is complete.
+    const { top, bottom, announced } = await page.evaluate(() => ({
+      top: document.querySelectorAll('[data-testid=result]')[2].getBoundingClientRect().top,
+      bottom: window.innerHeight,
+      announced: document.getElementById('announcer').textContent,
+    }));
+    assert.ok(top >= 0 && top < bottom, `${top} of ${bottom}`);
+    assert.equal(announced, `list.pcx: ${third.headline}. ${third.where}`);
     assert.equal(first.console, nativeConsole('list.pcx'));
     assert.equal(second.console, nativeConsole('damaged.png'));
     assert.equal(second.grfids, '');
@@ -413,6 +426,76 @@ describe('the page served from 127.0.0.1', () => {
     assert.deepEqual(results.map((result) => result.name), ['list.pcx', 'damaged.png']);
     assert.equal(results[0].console, nativeConsole('list.pcx'));
     assert.equal(results[1].console, nativeConsole('damaged.png'));
+    await page.close();
+  });
+
+  test('the whole picture small, from the rows as they pass or a second pass, with the list\'s place framed', async () => {
+    const { page } = await openPage(server.url);
+    // The module's PNG road, the browser's band road, and the program's line
+    // 21 in a PNG and a PCX file; and a picture of 8192 x 8192.
+    const cases = [
+      ['example-window.png', 1920, 1080], ['example-window.bmp', 1920, 1080], ['screenshot.png', 640, 480],
+      ['screenshot.pcx', 640, 480], ['big.png', 8192, 8192],
+    ];
+    const results = await chooseFiles(page, cases.map(([name]) => path(name)));
+    for (const [i, [name, width, height]] of cases.entries()) {
+      const { overview } = results[i];
+      const [line, pixel, scale] = [results[i].line, results[i].pixel, results[i].scale].map(Number);
+      const step = Math.max(Math.ceil(width / 480), Math.ceil(height / 320));
+      assert.deepEqual([overview.width, overview.height, overview.step], [Math.ceil(width / step), Math.ceil(height / step), String(step)], name);
+      const [left, top] = [Math.floor(pixel / step), Math.floor(line / step)];
+      assert.deepEqual([overview.markLeft, overview.markTop], [String(left), String(top)], name);
+      // The frame's red, just above the list's place.
+      assert.ok(isMark(await overviewPixel(page, i, left + 2, top - 6)), name);
+      // Where a row of the overview falls on the list, its pixels are the picture's own: the key's colours.
+      const first = Math.ceil(pixel / step);
+      if (line % step === 0 && (first * step - pixel) / scale < 16) {
+        const digit = (first * step - pixel) / scale;
+        assert.deepEqual((await overviewPixel(page, i, first, line / step)).slice(0, 3), fixtures[name].key[digit], name);
+      }
+    }
+    await page.close();
+  });
+
+  test('lists compared: every GRFID of any list, a column a file, a sentence, copied as tab-separated text, following the results', async () => {
+    const { page } = await openPage(server.url);
+    const compare = () => page.$eval('[data-testid=compare]', (section) => (section.hidden ? null : {
+      summary: section.querySelector('[data-testid=compare-summary]').textContent,
+      rows: [...section.querySelectorAll('tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+      differs: [...section.querySelectorAll('tbody tr')].map((row) => row.classList.contains('differs')),
+    }));
+    const painted = fixtures['list.pcx'].grfids.map((id) => id.padStart(8, '0'));
+    // Each pair of lists and what the comparison says of it.
+    const cases = [
+      ['list.pcx', 'The same 3 GRFIDs in both.', [false, false, false]],
+      ['list-reordered.pcx', 'The same 3 GRFIDs in both, but in another order.', [false, false, false]],
+      ['outside.pcx', '2 GRFIDs differ; 1 is in both. A list cut short may hold more than the picture shows.', [false, true, true]],
+    ];
+    await chooseFiles(page, [path('list.pcx')]);
+    assert.equal(await compare(), null);
+    for (const [name, summary, differs] of cases) {
+      await chooseFiles(page, [path(name)]);
+      const shown = await compare();
+      assert.equal(shown.summary, summary, name);
+      assert.deepEqual(shown.differs, differs, name);
+      const second = (await readResults(page))[1].grfids.split('\n');
+      const heading = name === 'outside.pcx' ? `${name} (cut short)` : name;
+      assert.deepEqual(shown.rows, [['GRFID', 'list.pcx', heading],
+        ...painted.map((id, i) => [id, String(i + 1), second.includes(id) ? String(second.indexOf(id) + 1) : '–'])], name);
+      const tsv = await copiedText(page, '#copy-compare', 0);
+      assert.equal(tsv, shown.rows.map((row) => row.map((cell) => (cell === '–' ? '' : cell)).join('\t')).join('\n'), name);
+      // Taken away, the comparison goes with it.
+      await page.$$eval('.remove', (all) => all[1].click());
+      assert.equal(await compare(), null, name);
+    }
+    // All lists at once, then none.
+    await chooseFiles(page, [path('screenshot.pcx'), path('damaged.png')]);
+    const all = await copiedText(page, '#copy-all', 0);
+    assert.equal(all, `list.pcx\n${painted.join('\n')}\n\nscreenshot.pcx\n${nativeGrfids(nativeConsole('screenshot.pcx'))}\n\n` +
+      'damaged.png\ndamaged.png: none found');
+    await page.click('#clear');
+    assert.deepEqual(await readResults(page), []);
+    assert.equal(await page.$eval('#toolbar', (bar) => bar.hidden), true);
     await page.close();
   });
 
@@ -462,14 +545,78 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('axe finds no accessibility violation on a page with a found list', async () => {
-    const { page } = await openPage(server.url);
-    await chooseFiles(page, [path('framed-2x.png'), path('screenshot.png')]);
-    const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-    await page.evaluate(axeSource);
-    const violations = await page.evaluate(async () => (await window.axe.run()).violations
-      .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(' ')).join(', ')}`));
-    assert.deepEqual(violations, []);
+  // Every state a person meets, in the light and the dark setting.
+  const axeStates = [
+    ['empty', []],
+    ['reading', ['example-window.png'], '?hold-search'],
+    ['found on line 21', ['screenshot.png']],
+    ['found by the search in a PNG', ['framed-2x.png']],
+    ['found by the search in a picture the browser decodes', ['example-window.bmp']],
+    ['nothing found', ['framed-2x.jpg']],
+    ['compared', ['screenshot.png', 'list.pcx']],
+  ];
+  const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  for (const [state, names, hook = ''] of axeStates) {
+    test(`axe finds no accessibility violation: ${state}, light and dark`, async () => {
+      const { page } = await openPage(`${server.url}${hook}`);
+      if (hook) {
+        await (await page.$('#files')).uploadFile(...names.map(path));
+        await page.waitForFunction(() => document.querySelector('[data-testid=result]')?.dataset.state === 'reading');
+      } else if (names.length > 0) await chooseFiles(page, names.map(path));
+      await page.evaluate(axeSource);
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        const violations = await page.evaluate(async () => (await window.axe.run()).violations
+          .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(' ')).join(', ')}`));
+        assert.deepEqual(violations, [], scheme);
+      }
+      await page.close();
+    });
+  }
+
+  test('on a phone: choose or paste, a long name in two lines at most, the magnified line keeps its key and goes to the stop', async () => {
+    const { page } = await openPage(server.url, { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+    const shown = (selector) => page.$eval(selector, (element) => getComputedStyle(element).display !== 'none');
+    assert.deepEqual([await shown('.for-touch'), await shown('.for-pointer')], [true, false]);
+    const longName = `${'a-very-long-screenshot-name-'.repeat(7)}.png`;
+    copyFileSync(path('long-line.png'), path(longName));
+    const [long] = await chooseFiles(page, [path(longName)]);
+    assert.equal(long.grfids, ids(fixtures['long-line.png'].grfids));
+    const layout = await page.evaluate(() => {
+      const title = document.querySelector('.name');
+      const section = document.querySelector('[data-testid=result]');
+      return {
+        lines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).lineHeight)),
+        nameTimes: section.innerText.split(title.textContent).length - 1,
+        overflow: document.documentElement.scrollWidth - window.innerWidth,
+        smallestButton: Math.min(...[...document.querySelectorAll('button')].filter((b) => b.offsetParent).map((b) => b.getBoundingClientRect().height)),
+        hint: document.querySelector('.strip-hint').textContent,
+      };
+    });
+    assert.ok(layout.lines <= 2, `${layout.lines} lines`);
+    assert.equal(layout.nameTimes, 1);
+    assert.equal(layout.overflow, 0);
+    assert.ok(layout.smallestButton >= 44, `${layout.smallestButton} px`);
+    assert.match(layout.hint, /scroll it sideways/);
+    // Straight to where reading stopped: the stop's frame in view, and the key still drawn at the left.
+    await page.$eval('.jump', (button) => button.scrollIntoView({ block: 'center' }));
+    await page.click('.jump');
+    const seen = await page.waitForFunction(() => {
+      const canvas = document.querySelector('[data-testid=strip]');
+      const { left, drawn } = canvas.dataset;
+      return drawn === 'true' && Number(left) > 0 && { ...canvas.dataset };
+    });
+    const { left, view, cell, margin, lineTop, lineHeight, keyWidth } = await seen.jsonValue();
+    const stopX = Number(margin) + 1904.5 * Number(cell) - Number(left);
+    assert.ok(stopX > Number(keyWidth) && stopX < Number(view), `stop at ${stopX} of ${view}`);
+    const drawnAt = (x, y) => page.$eval('[data-testid=strip]', (canvas, x, y) => Array.from(canvas.getContext('2d')
+      .getImageData(Math.floor(x * Number(canvas.dataset.scale)), Math.floor(y * Number(canvas.dataset.scale)), 1, 1).data), x, y);
+    assert.ok(isMark(await drawnAt(stopX, Number(lineTop) - 7)));
+    const middle = Number(lineTop) + Math.floor(Number(lineHeight) / 2);
+    for (const digit of [0, 9, 15]) {
+      const [r, g, b] = await drawnAt(Number(margin) + (digit + 0.5) * Number(cell), middle);
+      assert.deepEqual([r, g, b], fixtures['long-line.png'].key[digit], `key digit ${digit}`);
+    }
     await page.close();
   });
 });
@@ -487,7 +634,7 @@ describe('the page opened from disk', () => {
     // capture; the view as tall as the page, so that every strip is drawn.
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
     await page.setViewport({ width: 1000, height });
-    await page.waitForFunction(() => [...document.querySelectorAll('canvas')].every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid=strip]')].every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
     await page.screenshot({ path: join(distDir, '..', 'web-page.png') });
     await page.close();
   });
