@@ -1,7 +1,9 @@
-// The page: hands the chosen or dropped files to the worker one at a time and
-// shows, for each, the GRFIDs, the console text and the list line as a
-// picture; and where the program printed no GRFID, what a search of the
-// whole picture found. Everything it draws comes from the module.
+// The page: hands the chosen, dropped or pasted files to the worker one at a
+// time and shows, for each, its answer (the GRFIDs the program read on line
+// 21 or, where it printed none, a search of the whole picture found; or why
+// there are none), the picture small with the list's place, the list line
+// magnified, and the console text; and once several hold a list, how they
+// compare. Everything it draws comes from the module.
 //
 // Every file settles. The page watches its worker: a file on which the
 // worker makes no progress for `stallBound` is ended with the worker, and
@@ -159,7 +161,7 @@ function createView(name) {
     name,
     // The list for the comparison and for copying all; null without one.
     list: () => (answer && answer.grfids.length > 0 ? { name, grfids: answer.grfids, cut: answer.end === 'cut' } : null),
-    copyText: () => (answer ? listText(answer, name) : ''),
+    copyText: () => (answer ? listText(answer) : ''),
     stepTaken(ms) {
       section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
     },
@@ -170,7 +172,7 @@ function createView(name) {
     },
     failed(message) {
       if (program) this.showSearch({ status: 'failed', reason: message });
-      else show('failed', { kind: 'failed', headline: 'Not read', where: `The page could not run the program: ${message}.` });
+      else show('failed', { kind: 'failed', headline: 'Not read', where: `The page could not run the program: ${message}.`, grfids: [] });
     },
     stalled(bound) {
       const seconds = `${Math.round(bound / 100) / 10} s`;
@@ -180,11 +182,13 @@ function createView(name) {
           kind: 'failed', headline: 'Not read',
           where: `The page's worker made no progress on this file for ${seconds}, so the page ended that work and ` +
             'went on with the next file.',
+          grfids: [],
         });
       }
     },
     showProgram(result) {
       program = result;
+      section.dataset.exitCode = result.exitCode;
       part('.console').textContent = result.console;
       if (!(result.programLine?.grfids.length > 0)) part('.status').textContent = 'Searching the whole picture for the list…';
     },
@@ -210,7 +214,7 @@ function createView(name) {
     part('.headline').textContent = found.headline;
     part('.where').textContent = found.where;
     part('.why').textContent = (found.why ?? []).join(' ');
-    if (found.grfids?.length > 0) {
+    if (found.grfids.length > 0) {
       part('.list-row').classList.remove('hidden');
       part('.grfids').textContent = found.grfids.map(hex).join('\n');
       part('.cut-mark').classList.toggle('hidden', found.end !== 'cut');
@@ -313,8 +317,8 @@ function listAnswer(kind, strip, place, whereSentence, overview) {
 }
 
 // A list as it is copied: 8 hex digits a line, and a cut list says so.
-function listText({ grfids, end }, name) {
-  if (grfids.length === 0) return `${name}: none found`;
+function listText({ grfids, end }) {
+  if (grfids.length === 0) return 'none found';
   return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '');
 }
 
@@ -474,6 +478,8 @@ function resultsChanged() {
 }
 
 document.getElementById('clear').addEventListener('click', () => {
+  // The files waiting go first, so that none is started only to be ended.
+  queue.length = 0;
   for (const view of [...views]) removeView(view);
   document.getElementById('files').focus();
 });

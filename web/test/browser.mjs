@@ -131,6 +131,7 @@ export function readResults(page) {
       state: section.dataset.state,
       status: text('status'),
       worker: section.dataset.worker,
+      exitCode: section.dataset.exitCode,
       workMib: section.dataset.workMib,
       console: text('console'),
       consoleOpen: section.querySelector('[data-testid=console-details]').open,

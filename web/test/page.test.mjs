@@ -137,6 +137,7 @@ describe('the page served from 127.0.0.1', () => {
     assert.deepEqual([results[2].headline, results[2].where], ['3 GRFIDs', 'Read on line 21, as the game wrote it.']);
     assert.deepEqual([results[2].kind, results[2].count, results[2].line, results[2].pixel], ['read', '3', '21', '0']);
     assert.deepEqual(results.map((result) => result.consoleOpen), [false, false, false, true, true, false]);
+    assert.deepEqual(results.map((result) => result.exitCode), ['0', '0', '0', '1', '1', '0']);
     assert.match(results[3].console, /^libpng error: .*\n/m);
     assert.match(results[3].console, /\nERROR: Internal PNG error reading data\n/);
     assert.match(results[4].console, /\nERROR: Screenshot size to small\n/);
@@ -492,7 +493,7 @@ describe('the page served from 127.0.0.1', () => {
     await chooseFiles(page, [path('screenshot.pcx'), path('damaged.png')]);
     const all = await copiedText(page, '#copy-all', 0);
     assert.equal(all, `list.pcx\n${painted.join('\n')}\n\nscreenshot.pcx\n${nativeGrfids(nativeConsole('screenshot.pcx'))}\n\n` +
-      'damaged.png\ndamaged.png: none found');
+      'damaged.png\nnone found');
     await page.click('#clear');
     assert.deepEqual(await readResults(page), []);
     assert.equal(await page.$eval('#toolbar', (bar) => bar.hidden), true);
