@@ -201,7 +201,12 @@ function createView(name) {
     },
   };
   part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
-  part('.remove').addEventListener('click', () => removeView(view));
+  part('.remove').addEventListener('click', () => {
+    // The focus goes on to the next result, or back to the file input.
+    const after = views[views.indexOf(view) + 1] ?? views[views.indexOf(view) - 1];
+    removeView(view);
+    (after ? after.section.querySelector('.remove') : document.getElementById('files')).focus();
+  });
   part('.remove').setAttribute('aria-label', `Remove the result of ${name}`);
   views.push(view);
   resultsChanged();

@@ -575,6 +575,37 @@ describe('the page served from 127.0.0.1', () => {
     });
   }
 
+  test('from the keyboard alone: to where reading stopped, the console text, and a result removed', async () => {
+    const { page } = await openPage(server.url);
+    await chooseFiles(page, [path('screenshot.png'), path('list.pcx')]);
+    await page.evaluate(() => document.activeElement?.blur());
+    // Tabs forward until the first element matching `selector` has the focus.
+    const tabTo = async (selector) => {
+      for (let presses = 0; presses < 40; ++presses) {
+        await page.keyboard.press('Tab');
+        if (await page.evaluate((s) => document.activeElement === document.querySelector(s), selector)) return;
+      }
+      assert.fail(`no focus on ${selector}`);
+    };
+    await tabTo('.jump');
+    await page.keyboard.press('Enter');
+    assert.ok(await page.$eval('.strip-scroll', (scroller) => scroller.scrollLeft > 0));
+    await tabTo('.console-box summary');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('.console-box', (details) => details.open), true);
+    await page.keyboard.down('Shift');
+    for (let presses = 0; presses < 40 && !(await page.evaluate(() => document.activeElement.matches('.remove'))); ++presses) {
+      await page.keyboard.press('Tab');
+    }
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    const left = await readResults(page);
+    assert.deepEqual(left.map((result) => result.name), ['list.pcx']);
+    assert.ok(await page.evaluate(() => document.activeElement.matches('.remove')), 'the focus on the next result');
+    assert.equal(await page.$eval('[data-testid=compare]', (section) => section.hidden), true);
+    await page.close();
+  });
+
   test('on a phone: choose or paste, a long name in two lines at most, the magnified line keeps its key and goes to the stop', async () => {
     const { page } = await openPage(server.url, { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
     const shown = (selector) => page.$eval(selector, (element) => getComputedStyle(element).display !== 'none');
