@@ -507,7 +507,7 @@ function showComparison(lists) {
   const differ = all.filter((id) => !inAll(id));
   const heads = lists.map(({ name, cut }) => (cut ? `${name} (cut short)` : name));
   const headRow = document.createElement('tr');
-  for (const text of ['GRFID', ...heads]) {
+  for (const text of ['GRFID', ...heads, 'In all lists']) {
     const cell = document.createElement('th');
     cell.scope = 'col';
     cell.textContent = text;
@@ -529,6 +529,9 @@ function showComparison(lists) {
       }
       row.append(cell);
     }
+    const same = document.createElement('td');
+    same.textContent = inAll(id) ? 'yes' : 'no';
+    row.append(same);
     return row;
   });
   compare.querySelector('thead').replaceChildren(headRow);
@@ -545,7 +548,8 @@ function showComparison(lists) {
   }
   if (lists.some(({ cut }) => cut)) summary += ' A list cut short may hold more than the picture shows.';
   compare.querySelector('[data-testid=compare-summary]').textContent = summary;
-  comparison = [['GRFID', ...heads], ...all.map((id) => [hex(id), ...places.map((place) => String(place.get(id) ?? ''))])]
+  comparison = [['GRFID', ...heads, 'In all lists'],
+    ...all.map((id) => [hex(id), ...places.map((place) => String(place.get(id) ?? '')), inAll(id) ? 'yes' : 'no'])]
     .map((row) => row.join('\t')).join('\n');
 }
 document.getElementById('copy-compare').addEventListener('click', () => copyText(comparison, document.getElementById('compare-note')));

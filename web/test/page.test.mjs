@@ -481,8 +481,8 @@ describe('the page served from 127.0.0.1', () => {
       assert.deepEqual(shown.differs, differs, name);
       const second = (await readResults(page))[1].grfids.split('\n');
       const heading = name === 'outside.pcx' ? `${name} (cut short)` : name;
-      assert.deepEqual(shown.rows, [['GRFID', 'list.pcx', heading],
-        ...painted.map((id, i) => [id, String(i + 1), second.includes(id) ? String(second.indexOf(id) + 1) : '–'])], name);
+      assert.deepEqual(shown.rows, [['GRFID', 'list.pcx', heading, 'In all lists'],
+        ...painted.map((id, i) => [id, String(i + 1), ...(second.includes(id) ? [String(second.indexOf(id) + 1), 'yes'] : ['–', 'no'])])], name);
       const tsv = await copiedText(page, '#copy-compare', 0);
       assert.equal(tsv, shown.rows.map((row) => row.map((cell) => (cell === '–' ? '' : cell)).join('\t')).join('\n'), name);
       // Taken away, the comparison goes with it.
