@@ -516,9 +516,18 @@ describe('the page served from 127.0.0.1', () => {
 
   test('a pasted true-colour capture is read as a dropped file is, named by its paste; a paste without a picture reads nothing', async () => {
     const { page, problems } = await openPage(server.url);
-    await pasteOnPage(page, [{ type: 'text/plain', text: '4D470101' }]);
-    assert.equal(await page.$eval('#paste-note', (note) => note.textContent),
-      'Nothing was read: what was pasted holds no picture (it held text).');
+    // What was pasted without a picture, and the sentence that says so.
+    const withoutPicture = [
+      [[{ type: 'text/plain', text: '4D470101' }], 'it held text'],
+      [[{ name: 'notes.pdf', type: 'application/pdf', bytes: [37, 80, 68, 70] }], 'it held a file of type application/pdf'],
+      [[], 'it held nothing'],
+    ];
+    for (const [items, held] of withoutPicture) {
+      await pasteOnPage(page, items);
+      assert.equal(await page.$eval('#paste-note', (note) => note.textContent),
+        `Nothing was read: what was pasted holds no picture (${held}).`);
+    }
+    assert.deepEqual(await readResults(page), []);
     await pasteOnPage(page, [pastedPicture('example-window.png')]);
     await waitForResults(page, 1);
     await pasteOnPage(page, [pastedPicture('list.pcx')]);
@@ -534,6 +543,21 @@ describe('the page served from 127.0.0.1', () => {
     assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
     assert.equal(second.grfids, ids(fixtures['list.pcx'].grfids));
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the Paste button reads a picture on the clipboard where the browser lets the page read it', async () => {
+    const { page } = await openPage(server.url);
+    await page.browserContext().overridePermissions(server.url.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.evaluate(async (bytes) => {
+      const blob = new Blob([new Uint8Array(bytes)], { type: 'image/png' });
+      await navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]);
+    }, Array.from(readFileSync(path('example-window.png'))));
+    await page.click('#paste');
+    await waitForResults(page, 1);
+    const [pasted] = await readResults(page);
+    assert.equal(pasted.name, 'Pasted picture 1.png');
+    assert.equal(pasted.grfids, ids(fixtures['example-window.png'].grfids));
     await page.close();
   });
 
