@@ -214,7 +214,12 @@ async function run(file, holdSearch) {
     // Only where the program printed no GRFID; elsewhere the overview
     // takes a second pass over the file.
     if (programLine && programLine.grfids.length > 0) {
-      module.ccall('veltrask_overview_file', null, ['string'], [file.name]);
+      try {
+        module.ccall('veltrask_overview_file', null, ['string'], [file.name]);
+      } catch {
+        // The list stands without its overview; a module that aborted cannot run again.
+        moduleFailed = true;
+      }
       written = [];
       reportProgress('overview');
     } else {
