@@ -300,7 +300,7 @@ const stoppedReasons = {
 
 function listAnswer(kind, strip, place, whereSentence, overview) {
   const end = listEnds[strip.outcome];
-  const stop = place.pixel + strip.stopPixel * place.scale;
+  const stop = picturePixel(place, strip.stopPixel);
   const ending = end === 'cut' ? `, cut at pixel ${stop}` : end === 'line-end' ? ', to the line\'s end' : '';
   const why = [];
   if (end === 'cut') {
