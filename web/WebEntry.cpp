@@ -45,9 +45,9 @@ struct LastRun {
 LastRun lastRun;
 
 // The whole picture small, for the page to show where the list is: every
-// `step`th pixel of every `step`th row, taken from the rows as they pass, so
-// that it costs at most kOverviewWidth x kOverviewHeight pixels whatever
-// the picture's size.
+// `step`th pixel of every `step`th row, taken from the rows as the search
+// passes them, or from the image the program loaded, so that it costs at
+// most kOverviewWidth x kOverviewHeight pixels whatever the picture's size.
 constexpr uint32_t kOverviewWidth = 480;
 constexpr uint32_t kOverviewHeight = 320;
 
@@ -71,6 +71,21 @@ struct Overview {
         }
         width = across(pictureWidth, step);
         height = across(pictureHeight, step);
+    }
+
+    // From an image already loaded, indexes into `colours` (RGB triples).
+    void FromIndexed(const unsigned char* const* lines, uint32_t pictureWidth, uint32_t pictureHeight,
+                     const unsigned char* colours)
+    {
+        Begin(pictureWidth, pictureHeight);
+        for (uint32_t y = 0; y < height; ++y) {
+            const unsigned char* line = lines[static_cast<size_t>(y) * step];
+            unsigned char* to = rgba.data() + 4 * static_cast<size_t>(width) * y;
+            for (uint32_t x = 0; x < width; ++x, to += 4) {
+                std::copy_n(colours + 3 * line[static_cast<size_t>(x) * step], 3, to);
+                to[3] = 255;
+            }
+        }
     }
 
     void AddRow(const unsigned char* row)
@@ -113,6 +128,7 @@ void KeepProgramLine(const ListLineReading& reading)
     shown.rgba.clear();
     if (reading.colours == nullptr)
         return;
+    overview.FromIndexed(reading.lines, reading.width, reading.height, reading.colours);
     shown.rgba.reserve(4 * static_cast<size_t>(reading.width));
     for (unsigned char index : shown.indexes) {
         const unsigned char* colour = reading.colours + 3 * index;
@@ -154,50 +170,6 @@ void SearchRow(const unsigned char* rgba)
     search.finder->AddRow(rgba);
     overview.AddRow(rgba);
     ++search.rowsSearched;
-}
-
-// The overview of a screenshot the program read and nobody searched: a
-// second pass over the file, bounded as the search is.
-void OverviewOfPng(FILE* file)
-{
-    const PngRgbaSink sink{
-        [](uint32_t width, uint32_t height) {
-            if (static_cast<uint64_t>(width) * height > kSearchPixelLimit)
-                return false;
-            overview.Begin(width, height);
-            return overview.width > 0;
-        },
-        [](const unsigned char* rgba) { overview.AddRow(rgba); },
-    };
-    ReadPngAsRgba(file, sink);
-}
-
-// A PCX file's colours are at its end: it is loaded whole, as the program
-// loaded it, and its rows passed on in colour.
-void OverviewOfPcx(const char* path)
-{
-    CPCX picture;
-    if (picture.LoadFromFile(path) && picture.m_hasColours) {
-        overview.Begin(picture.m_width, picture.m_height);
-        std::vector<unsigned char> row;
-        if (overview.width > 0) {
-            try {
-                row.resize(4 * static_cast<size_t>(picture.m_width));
-            } catch (const std::bad_alloc&) {
-                overview = Overview();
-            }
-        }
-        for (uint32_t y = 0; overview.width > 0 && y < picture.m_height; ++y) {
-            const unsigned char* line = picture.GetLine(y);
-            for (uint32_t x = 0; x < picture.m_width; ++x) {
-                const unsigned char* colour = picture.m_colours.data() + 3 * line[x];
-                std::copy_n(colour, 3, row.data() + 4 * static_cast<size_t>(x));
-                row[4 * static_cast<size_t>(x) + 3] = 255;
-            }
-            overview.AddRow(row.data());
-        }
-    }
-    picture.Release();
 }
 
 // Keeps the best place found, if any, and frees what the search needed.
@@ -367,26 +339,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.pixel; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.scale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
 
-// Makes the overview of the file at `path` where no search made one: a
-// second pass over a PNG or PCX file the program read. Prints nothing the
-// page keeps: a PCX load's own lines are flushed here, before the next run.
-EMSCRIPTEN_KEEPALIVE void veltrask_overview_file(const char* path)
-{
-    overview = Overview();
-    FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr)
-        return;
-    const bool png = IsPngFile(file);
-    const bool pcx = !png && IsPcxFile(file);
-    if (png)
-        OverviewOfPng(file);
-    std::fclose(file);
-    if (pcx)
-        OverviewOfPcx(path);
-    std::fflush(stdout);
-}
-
-// The overview of the last search or second pass: its size, the picture's
+// The overview of the last search, or of the image the last run loaded: its size, the picture's
 // pixels to one of its pixels across and down, and its RGBA pixels (null
 // when there is none, as for a picture too large to search).
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_width() { return overview.width; }

@@ -211,18 +211,8 @@ async function run(file, holdSearch) {
     const programLine = shownLine(module, module._veltrask_program_line());
     // The program's result is the page's whatever the search does next.
     postMessage({ program: { exitCode, console: text, programLine, layout: listLayout(module) } });
-    // Only where the program printed no GRFID; elsewhere the overview
-    // takes a second pass over the file.
-    if (programLine && programLine.grfids.length > 0) {
-      try {
-        module.ccall('veltrask_overview_file', null, ['string'], [file.name]);
-      } catch {
-        // The list stands without its overview; a module that aborted cannot run again.
-        moduleFailed = true;
-      }
-      written = [];
-      reportProgress('overview');
-    } else {
+    // Only where the program printed no GRFID.
+    if (!programLine || programLine.grfids.length === 0) {
       // A test's way to stall a file: no step ever follows.
       if (holdSearch) await new Promise(() => {});
       try {

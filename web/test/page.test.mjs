@@ -430,7 +430,7 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('the whole picture small, from the rows as they pass or a second pass, with the list\'s place framed', async () => {
+  test('the whole picture small, from the rows as they pass or the image the program loaded, with the list\'s place framed', async () => {
     const { page } = await openPage(server.url);
     // The module's PNG road, the browser's band road, and the program's line
     // 21 in a PNG and a PCX file; and a picture of 8192 x 8192.
