@@ -88,7 +88,8 @@ int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
         const GrfidList list = DecodeGrfidList(listLine, image->m_width);
         Print(FormatGrfidList(list));
         if (observer)
-            observer({listLine, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr, list});
+            observer({listLine, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr, list,
+                      image->m_lines, image->m_height});
     }
     return kExitSuccess;
 }

@@ -18,6 +18,10 @@ struct ListLineReading {
     uint32_t width;
     const unsigned char* colours;  // the reader's 256 RGB triples for them; null when the file gave none
     const GrfidList& list;
+    // Every line of the image, top first, for showing the whole picture
+    // without reading the file again.
+    const unsigned char* const* lines;
+    uint32_t height;
 };
 using ListLineObserver = std::function<void(const ListLineReading&)>;
 

@@ -17,13 +17,20 @@
 // settle, median peak MiB over the memory before the file, median MiB over it
 // once the example after it has settled, the longest step the page waited
 // for without news from its worker (ms, the largest of the runs), and the
-// file's status line.
-import { chooseFiles, launchChromium, serveDist } from '../web/test/browser.mjs';
+// file's answer.
+//
+//   node bench/web-page.mjs --paste RUNS IMAGE...
+// From a paste of the picture (a paste event carrying it as a file, as the
+// browser hands a screenshot taken to the clipboard) to its answer shown, the
+// first after the page has loaded and the median of RUNS more, each on a
+// page cleared of earlier results. Prints one tab-separated line per image:
+// name, first ms, median later ms, the answer.
+import { chooseFiles, launchChromium, readResults, serveDist, waitForResults } from '../web/test/browser.mjs';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename } from 'node:path';
 
-const settleMode = process.argv[2] === '--settle';
-const [runsText, ...images] = process.argv.slice(settleMode ? 3 : 2);
+const mode = ['--settle', '--paste'].includes(process.argv[2]) ? process.argv[2] : '--drawn';
+const [runsText, ...images] = process.argv.slice(mode === '--drawn' ? 2 : 3);
 const runs = Number(runsText);
 const server = await serveDist();
 const chromium = await launchChromium();
@@ -75,19 +82,46 @@ async function timeToDrawn(image) {
   const times = [];
   for (let run = 0; run <= runs; ++run) {
     // Each result at the top of the page, in view, where it is drawn at once.
-    await page.evaluate(() => document.getElementById('results').replaceChildren());
+    await page.evaluate(() => document.getElementById('clear').click());
     const start = performance.now();
     const [result] = await chooseFiles(page, [image]);
-    const strip = result.found ? 'found-strip' : 'strip';
-    if (result.state !== 'done' || (result.found ? result.found.strip : result.strip) === null) {
-      throw new Error(`${image}: no drawn result`);
-    }
-    await page.waitForFunction((testid) => document.querySelector(`[data-testid=${testid}]`).dataset.drawn === 'true', {}, strip);
+    if (result.state !== 'done' || result.strip === null) throw new Error(`${image}: no drawn result`);
+    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.drawn === 'true');
     times.push(performance.now() - start);
   }
   await page.close();
   const later = times.slice(1);
   return [basename(image), times[0].toFixed(0), median(later).toFixed(0)];
+}
+
+// Pastes `image` on the page; resolves to its result once shown.
+async function paste(page, image) {
+  const bytes = readFileSync(image).toString('base64');
+  const before = await page.$$eval('[data-testid=result]', (all) => all.length);
+  await page.evaluate((base64) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'image.png', { type: 'image/png' }));
+    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await waitForResults(page, before + 1);
+  return (await readResults(page))[before];
+}
+
+async function timeToAnswer(image) {
+  const page = await newPage();
+  await page.waitForFunction(() => document.body.dataset.readyWorker === '1');
+  const times = [];
+  let answer = '';
+  for (let run = 0; run <= runs; ++run) {
+    await page.evaluate(() => document.getElementById('clear').click());
+    const start = performance.now();
+    const result = await paste(page, image);
+    times.push(performance.now() - start);
+    if (result.state !== 'done' || result.grfids === '') throw new Error(`${image}: no list after a paste`);
+    answer = `${result.headline}. ${result.where}`;
+  }
+  await page.close();
+  return [basename(image), times[0].toFixed(0), median(times.slice(1)).toFixed(0), answer];
 }
 
 async function settleOnce(example, image) {
@@ -109,7 +143,7 @@ async function settleOnce(example, image) {
   await page.close();
   return {
     ms, peak: (peak - before) / 2 ** 20, after: (after - before) / 2 ** 20, step,
-    status: result.status,
+    answer: `${result.headline}. ${result.where}`,
   };
 }
 
@@ -118,13 +152,15 @@ async function settle(example, image) {
   for (let run = 0; run < runs; ++run) measured.push(await settleOnce(example, image));
   const pick = (key) => median(measured.map((m) => m[key]));
   return [basename(image), statSync(image).size, pick('ms').toFixed(0), pick('peak').toFixed(0), pick('after').toFixed(0),
-    Math.max(...measured.map((m) => m.step)), measured[0].status];
+    Math.max(...measured.map((m) => m.step)), measured[0].answer];
 }
 
 try {
-  if (settleMode) {
+  if (mode === '--settle') {
     const [example] = images;
     for (const image of images) console.log((await settle(example, image)).join('\t'));
+  } else if (mode === '--paste') {
+    for (const image of images) console.log((await timeToAnswer(image)).join('\t'));
   } else {
     for (const image of images) console.log((await timeToDrawn(image)).join('\t'));
   }

@@ -1,5 +1,6 @@
 // What the driver hands a caller that shows the list line: the line as the
-// reader loaded it, the colours the reader used for it, and the decoding.
+// reader loaded it, the colours the reader used for it, the decoding, and
+// every line of the image.
 #include "app/Driver.h"
 
 #include "ScreenshotFixtures.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,7 @@ struct SeenLine {
     Bytes line;
     std::optional<Bytes> colours;
     GrfidList list;
+    std::vector<Bytes> lines;  // the whole image
 };
 
 std::optional<SeenLine> Observe(const Bytes& file, int* exitCode = nullptr)
@@ -28,7 +31,9 @@ std::optional<SeenLine> Observe(const Bytes& file, int* exitCode = nullptr)
     CaptureStdout();
     CaptureStderr();
     const int code = ExtractGrfidsFromStream(OpenAsFile(file), [&](const ListLineReading& reading) {
-        seen = SeenLine{Bytes(reading.line, reading.line + reading.width), std::nullopt, reading.list};
+        seen = SeenLine{Bytes(reading.line, reading.line + reading.width), std::nullopt, reading.list, {}};
+        for (uint32_t y = 0; y < reading.height; ++y)
+            seen->lines.emplace_back(reading.lines[y], reading.lines[y] + reading.width);
         if (reading.colours != nullptr)
             seen->colours = Bytes(reading.colours, reading.colours + 768);
     });
@@ -92,6 +97,9 @@ TEST(ListLineObserver, SeesTheLineAndTheColoursTheReaderUsed)
         EXPECT_EQ(*seen->colours, c.colours) << c.name;
         EXPECT_EQ(seen->list.grfids, (std::vector<uint32_t>{0x4D470101, 0x12345678})) << c.name;
         EXPECT_EQ(seen->list.outcome, GrfidList::Outcome::ZeroSlot) << c.name;
+        ASSERT_EQ(seen->lines.size(), picture.height) << c.name;
+        for (uint32_t y = 0; y < picture.height; ++y)
+            EXPECT_EQ(seen->lines[y], Bytes(picture.Line(y), picture.Line(y) + picture.width)) << c.name << ", line " << y;
     }
 }
 

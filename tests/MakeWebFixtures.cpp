@@ -128,6 +128,10 @@ std::vector<Fixture> Fixtures()
              return PcxFile(picture);
          },
          {kPaintedGrfids[0]}, paintedKey, {}},
+        // The same GRFIDs in another order, for the page's comparison.
+        {"list-reordered.pcx",
+         [] { return PcxFile(Painted(200, 30, TestKey(), {kPaintedGrfids.rbegin(), kPaintedGrfids.rend()})); },
+         {kPaintedGrfids.rbegin(), kPaintedGrfids.rend()}, paintedKey, {}},
         {"full.pcx", [=] { return PcxFile(Painted(100, 30, TestKey(), five)); }, five, paintedKey, {}},
         // libpng ignores a grey picture's PLTE chunk; so must whoever shows it.
         {"grey.png",
@@ -146,6 +150,9 @@ std::vector<Fixture> Fixtures()
          Place{21, 0, 1}},
         {"example-window.png", [=] { return PngFile(Framed(example, 1920, 1080, 413, 227), TrueColour()); },
          ExampleGrfids(), exampleKey, Place{248, 413, 1}},
+        // A window capture as a 4K screen gives it, for the benchmark's paste.
+        {"example-window-4k.png", [=] { return PngFile(Framed(example, 3840, 2160, 1600, 900), TrueColour()); },
+         ExampleGrfids(), exampleKey, Place{921, 1600, 1}},
         {"example-2x.png", [=] { return PngFile(Framed(example, 1280, 960, 0, 0, 2), TrueColour()); }, ExampleGrfids(),
          exampleKey, Place{42, 0, 2}},
         {"window-palette.png", [=] { return PngFile(Framed(example, 700, 540, 9, 30)); }, ExampleGrfids(), exampleKey,

@@ -17,6 +17,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -42,6 +43,62 @@ struct LastRun {
     ShownLine line;
 };
 LastRun lastRun;
+
+// The whole picture small, for the page to show where the list is: every
+// `step`th pixel of every `step`th row, taken from the rows as the search
+// passes them, or from the image the program loaded, so that it costs at
+// most kOverviewWidth x kOverviewHeight pixels whatever the picture's size.
+constexpr uint32_t kOverviewWidth = 480;
+constexpr uint32_t kOverviewHeight = 320;
+
+struct Overview {
+    uint32_t step = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowsSeen = 0;
+    std::vector<unsigned char> rgba;
+
+    void Begin(uint32_t pictureWidth, uint32_t pictureHeight)
+    {
+        *this = Overview();
+        const auto across = [](uint32_t length, uint32_t room) { return (length + room - 1) / room; };
+        step = std::max({1u, across(pictureWidth, kOverviewWidth), across(pictureHeight, kOverviewHeight)});
+        try {
+            rgba.assign(4 * static_cast<size_t>(across(pictureWidth, step)) * across(pictureHeight, step), 0);
+        } catch (const std::bad_alloc&) {
+            *this = Overview();
+            return;
+        }
+        width = across(pictureWidth, step);
+        height = across(pictureHeight, step);
+    }
+
+    // From an image already loaded, indexes into `colours` (RGB triples).
+    void FromIndexed(const unsigned char* const* lines, uint32_t pictureWidth, uint32_t pictureHeight,
+                     const unsigned char* colours)
+    {
+        Begin(pictureWidth, pictureHeight);
+        for (uint32_t y = 0; y < height; ++y) {
+            const unsigned char* line = lines[static_cast<size_t>(y) * step];
+            unsigned char* to = rgba.data() + 4 * static_cast<size_t>(width) * y;
+            for (uint32_t x = 0; x < width; ++x, to += 4) {
+                std::copy_n(colours + 3 * line[static_cast<size_t>(x) * step], 3, to);
+                to[3] = 255;
+            }
+        }
+    }
+
+    void AddRow(const unsigned char* row)
+    {
+        const uint32_t y = rowsSeen++;
+        if (width == 0 || y % step != 0)
+            return;
+        unsigned char* to = rgba.data() + 4 * static_cast<size_t>(width) * (y / step);
+        for (uint32_t x = 0; x < width; ++x, to += 4)
+            std::copy_n(row + 4 * static_cast<size_t>(x) * step, 4, to);
+    }
+};
+Overview overview;
 
 struct Search {
     std::unique_ptr<ListFinder> finder;
@@ -71,6 +128,7 @@ void KeepProgramLine(const ListLineReading& reading)
     shown.rgba.clear();
     if (reading.colours == nullptr)
         return;
+    overview.FromIndexed(reading.lines, reading.width, reading.height, reading.colours);
     shown.rgba.reserve(4 * static_cast<size_t>(reading.width));
     for (unsigned char index : shown.indexes) {
         const unsigned char* colour = reading.colours + 3 * index;
@@ -103,12 +161,14 @@ const char* BeginSearch(uint32_t width, uint32_t height)
     } catch (const std::bad_alloc&) {
         return "out-of-memory";
     }
+    overview.Begin(width, height);
     return nullptr;
 }
 
 void SearchRow(const unsigned char* rgba)
 {
     search.finder->AddRow(rgba);
+    overview.AddRow(rgba);
     ++search.rowsSearched;
 }
 
@@ -164,6 +224,7 @@ EMSCRIPTEN_KEEPALIVE int veltrask_run(const char* path)
 {
     lastRun = LastRun();
     search = Search();
+    overview = Overview();
     const char* const arguments[] = {"veltrask", path, nullptr};
     const int exitCode = CheckOutput(RunVeltrask(2, arguments, KeepProgramLine));
     std::fflush(stderr);
@@ -225,6 +286,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_probed_height() { return lastProbe.height
 EMSCRIPTEN_KEEPALIVE const char* veltrask_search_file(const char* path)
 {
     search = Search();
+    overview = Overview();
     lastProbe = PictureHeader();
     FILE* file = OpenForBinaryReading(path);
     if (file == nullptr)
@@ -276,5 +338,16 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.line; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.pixel; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.scale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
+
+// The overview of the last search, or of the image the last run loaded: its size, the picture's
+// pixels to one of its pixels across and down, and its RGBA pixels (null
+// when there is none, as for a picture too large to search).
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_width() { return overview.width; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_height() { return overview.height; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_step() { return overview.step; }
+EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_overview_rgba()
+{
+    return overview.width > 0 ? overview.rgba.data() : nullptr;
+}
 
 }  // extern "C"

@@ -1,7 +1,9 @@
-// The page: hands the chosen or dropped files to the worker one at a time and
-// shows, for each, the GRFIDs, the console text and the list line as a
-// picture; and where the program printed no GRFID, what a search of the
-// whole picture found. Everything it draws comes from the module.
+// The page: hands the chosen, dropped or pasted files to the worker one at a
+// time and shows, for each, its answer (the GRFIDs the program read on line
+// 21 or, where it printed none, a search of the whole picture found; or why
+// there are none), the picture small with the list's place, the list line
+// magnified, and the console text; and once several hold a list, how they
+// compare. Everything it draws comes from the module.
 //
 // Every file settles. The page watches its worker: a file on which the
 // worker makes no progress for `stallBound` is ended with the worker, and
@@ -56,12 +58,29 @@ function startWorker() {
   };
 }
 
+// Each file's result is added at the end, and the first of them brought into view.
 function addFiles(files) {
+  let first = null;
   for (const file of files) {
     const view = createView(file.name);
+    first ??= view;
     queue.push({ file, view });
   }
+  first?.section.scrollIntoView({ block: 'start' });
   next();
+}
+
+// Takes a result off the page, ending its work if it is being read.
+function removeView(view) {
+  const queued = queue.findIndex((entry) => entry.view === view);
+  if (queued >= 0) queue.splice(queued, 1);
+  view.section.remove();
+  views.splice(views.indexOf(view), 1);
+  resultsChanged();
+  if (current?.view === view) {
+    current = null;
+    settle(() => {}, true);
+  }
 }
 
 function next() {
@@ -111,41 +130,38 @@ function onWorkerMessage(event) {
     watch();
   } else if (error !== undefined) settle((view) => view.failed(error), true);
   else {
-    const { search, moduleFailed, workBytes } = result;
+    const { search, overview, moduleFailed, workBytes } = result;
     const fresh = moduleFailed || workBytes > memoryBound;
-    settle((view) => view.showSearch(search, { workBytes, fresh }), fresh);
+    settle((view) => view.showSearch(search, { workBytes, fresh, overview }), fresh);
   }
 }
 
 startWorker();
 
-// One file's result, in the order the files were given.
+// One file's result, in the order the files were given: the answer first
+// (the list, whatever found it, or why there is none), then where in the
+// picture it is, then the console text the program printed, folded.
+const views = [];
 function createView(name) {
   const section = template.content.firstElementChild.cloneNode(true);
   const part = (selector) => section.querySelector(selector);
-  part('.name').textContent = name;
+  const title = part('.name');
+  title.textContent = name;
+  title.title = name;
   section.dataset.state = 'waiting';
   section.setAttribute('aria-busy', 'true');
   part('.status').textContent = 'Waiting…';
-  const grfids = part('.grfids');
-  part('.copy').addEventListener('click', () => copyText(grfids.textContent, part('.copied')));
-  const foundGrfids = part('.found-grfids');
-  part('.found-copy').addEventListener('click', () => copyText(foundGrfids.textContent, part('.found-copied')));
   results.append(section);
 
-  const finish = (state, status) => {
-    section.dataset.state = state;
-    section.removeAttribute('aria-busy');
-    part('.status').textContent = status;
-  };
-  // What the program did, once known; the status line starts from it.
+  // What the program did, once known, and the answer, once complete.
   let program = null;
-  const programStatus = () => {
-    const { exitCode, programLine, layout } = program;
-    const none = !programLine ? 'no list line was read' : programLine.grfids.length === 0 ? `no list on line ${layout.listLine}` : '';
-    return { text: `Finished, exit code ${exitCode}`, none };
-  };
-  return {
+  let answer = null;
+  const view = {
+    section,
+    name,
+    // The list for the comparison and for copying all; null without one.
+    list: () => (answer && answer.grfids.length > 0 ? { name, grfids: answer.grfids, cut: answer.end === 'cut' } : null),
+    copyText: () => (answer ? listText(answer) : ''),
     stepTaken(ms) {
       section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
     },
@@ -156,90 +172,188 @@ function createView(name) {
     },
     failed(message) {
       if (program) this.showSearch({ status: 'failed', reason: message });
-      else finish('failed', `The page could not run the program: ${message}`);
+      else show('failed', { kind: 'failed', headline: 'Not read', where: `The page could not run the program: ${message}.`, grfids: [] });
     },
     stalled(bound) {
       const seconds = `${Math.round(bound / 100) / 10} s`;
       if (program) this.showSearch({ status: 'stalled', seconds });
       else {
-        finish('failed', `This file could not be read in time: the page's worker made no progress on it for ${seconds}, ` +
-          'so the page ended that work and went on with the next file.');
+        show('failed', {
+          kind: 'failed', headline: 'Not read',
+          where: `The page's worker made no progress on this file for ${seconds}, so the page ended that work and ` +
+            'went on with the next file.',
+          grfids: [],
+        });
       }
     },
     showProgram(result) {
       program = result;
-      const { console: text, programLine, layout } = result;
-      part('.console').textContent = text;
-      const list = programLine ? programLine.grfids.map(hex).join('\n') : '';
-      grfids.textContent = list;
-      part('.copy').disabled = list === '';
-      if (programLine && programLine.rgba) {
-        part('.strip').classList.remove('hidden');
-        const stop = stopSentence(programLine);
-        part('.stop').textContent = stop;
-        part('.strip-caption').textContent = `Line ${layout.listLine} of the screenshot, magnified`;
-        new Strip(part('.strip-scroll'), programLine, layout, `Line ${layout.listLine} of ${name}, magnified`,
-          `Line ${layout.listLine} of ${name}: ${programLine.grfids.length} GRFID(s) read. ${stop}`);
-      }
-      const { text: status, none } = programStatus();
-      if (none) part('.status').textContent = `${status}: ${none}; searching the whole picture…`;
+      section.dataset.exitCode = result.exitCode;
+      part('.console').textContent = result.console;
+      if (!(result.programLine?.grfids.length > 0)) part('.status').textContent = 'Searching the whole picture for the list…';
     },
     // Settles the result: the search, or null where the program printed
     // GRFIDs. The memory the file's work took, and whether the next file
     // gets a new worker, are published for the tests.
-    showSearch(search, { workBytes, fresh } = {}) {
+    showSearch(search, { workBytes, fresh, overview } = {}) {
       if (workBytes !== undefined) Object.assign(section.dataset, { workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
-      const { text: status, none } = programStatus();
-      if (!search) {
-        finish('done', `${status}${none ? `: ${none}` : ''}.`);
-        return;
-      }
-      showSearch(part, name, search, program.layout);
-      const summary = searchSummary(search);
-      finish('done', `${status}: ${none}${summary ? `; ${summary}` : ''}.`);
+      show('done', answerOf(program, search, overview));
     },
+  };
+  part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
+  part('.remove').addEventListener('click', () => {
+    // The focus goes on to the next result, or back to the file input.
+    const after = views[views.indexOf(view) + 1] ?? views[views.indexOf(view) - 1];
+    removeView(view);
+    (after ? after.section.querySelector('.remove') : document.getElementById('files')).focus();
+  });
+  part('.remove').setAttribute('aria-label', `Remove the result of ${name}`);
+  views.push(view);
+  resultsChanged();
+
+  function show(state, found) {
+    answer = found;
+    const box = part('.answer');
+    box.classList.remove('hidden');
+    box.dataset.kind = found.kind;
+    part('.headline').textContent = found.headline;
+    part('.where').textContent = found.where;
+    part('.why').textContent = (found.why ?? []).join(' ');
+    if (found.grfids.length > 0) {
+      part('.list-row').classList.remove('hidden');
+      part('.grfids').textContent = found.grfids.map(hex).join('\n');
+      part('.cut-mark').classList.toggle('hidden', found.end !== 'cut');
+      Object.assign(box.dataset, { count: found.grfids.length });
+    }
+    if (found.place) {
+      const { line, pixel, scale } = found.place;
+      Object.assign(box.dataset, { line, pixel, scale });
+      if (found.end) box.dataset.end = found.end;
+      if (found.partial) box.dataset.partial = 'true';
+    }
+    // Where neither found a list, the console text says the rest.
+    part('.console-box').open = found.kind === 'none' || found.kind === 'failed';
+    if (found.strip) showStrip(part, name, found, program.layout);
+    if (found.overview) showOverview(part, found, program.layout);
+    section.dataset.state = state;
+    section.removeAttribute('aria-busy');
+    part('.status').textContent = '';
+    announce(`${name}: ${found.headline}. ${found.where}`);
+    resultsChanged();
+  }
+  return view;
+}
+
+// Said once to a screen reader, when a result is complete.
+const announcer = document.getElementById('announcer');
+function announce(text) {
+  announcer.textContent = text;
+}
+
+const grfidCount = (n) => `${n} GRFID${n === 1 ? '' : 's'}`;
+
+// How a list ends, as the page publishes it.
+const listEnds = { 'zero-slot': 'zero-slot', 'line-end': 'line-end', 'unknown-colour': 'cut' };
+
+// The answer at the top of a result: the list, from line 21 or from the
+// search, or none and why; each place in the picture's own pixels.
+function answerOf(program, search, overview) {
+  const { layout, programLine } = program;
+  const listLine = layout.listLine;
+  if (programLine && programLine.grfids.length > 0) {
+    return listAnswer('read', programLine, { line: listLine, pixel: 0, scale: 1 }, (place, ending) =>
+      `Read on line ${place.line}, as the game wrote it${ending}.`, overview);
+  }
+  if (search?.found) {
+    const answer = listAnswer('found', search.found.strip, search.found, (place, ending) => {
+      const drawn = place.scale > 1 ? `, each pixel drawn ${place.scale} x ${place.scale}` : '';
+      return `Found by the search on line ${place.line} from pixel ${place.pixel}${drawn}${ending}.`;
+    }, overview);
+    const { others } = search.found;
+    if (others > 0) {
+      answer.why.push(`${others} other place${others === 1 ? '' : 's'} also look${others === 1 ? 's' : ''} like a list; ` +
+        'this one stands apart most clearly from the picture around it.');
+    }
+    if (search.rowsSearched < search.height) {
+      answer.partial = true;
+      answer.why.push(`Only lines 0 to ${search.rowsSearched - 1} of the picture's ${search.height} were searched: ` +
+        `${search.stopped ? stoppedReasons[search.stopped] : 'the rest of the file is damaged or cut short'}.`);
+    }
+    return answer;
+  }
+  const line21 = programLine?.rgba ? programLine : null;
+  return {
+    kind: 'none',
+    headline: 'No GRFID list found',
+    where: programReason(program),
+    why: search ? [searchSentence(search, layout)] : [],
+    grfids: [],
+    strip: line21,
+    place: line21 && { line: listLine, pixel: 0, scale: 1 },
   };
 }
 
-// What the search did, for the status line at the top of a result.
-function searchSummary({ status, found }) {
-  switch (status) {
-    case 'found': {
-      const count = found.strip.grfids.length;
-      const grfids = `${count} GRFID${count === 1 ? '' : 's'}`;
-      const cut = found.strip.outcome === 'unknown-colour' ? ', cut short,' : '';
-      return `the search found ${grfids}${cut} on line ${found.line}, below`;
-    }
-    case 'failed':
-      return 'the search failed, below';
-    case 'stalled':
-      return 'the search was ended for taking too long, below';
-    default:
-      return null;
+const stoppedReasons = {
+  translucent: 'the rest holds pixels that are not opaque, whose colours the browser does not keep exact',
+  'out-of-memory': 'there was not enough memory for the rest',
+};
+
+function listAnswer(kind, strip, place, whereSentence, overview) {
+  const end = listEnds[strip.outcome];
+  const stop = picturePixel(place, strip.stopPixel);
+  const ending = end === 'cut' ? `, cut at pixel ${stop}` : end === 'line-end' ? ', to the line\'s end' : '';
+  const why = [];
+  if (end === 'cut') {
+    why.push(`Reading stopped at pixel ${stop} of line ${place.line}: its colour (${colourName(strip, strip.stopPixel)}) ` +
+      'is not one of the key\'s, so the list may go on past what the picture shows (under a pointer, or past the ' +
+      'edge of a capture or a frame).');
   }
+  return {
+    kind,
+    headline: `${grfidCount(strip.grfids.length)}${end === 'cut' ? ', cut short' : ''}`,
+    where: whereSentence(place, ending),
+    why,
+    grfids: strip.grfids,
+    end,
+    strip,
+    place: { line: place.line, pixel: place.pixel, scale: place.scale },
+    overview,
+  };
 }
 
-// How a list found by the search ends, as the page publishes it.
-const listEnds = { 'zero-slot': 'zero-slot', 'line-end': 'line-end', 'unknown-colour': 'cut' };
+// A list as it is copied: 8 hex digits a line, and a cut list says so.
+function listText({ grfids, end }) {
+  if (grfids.length === 0) return 'none found';
+  return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '');
+}
 
-// What the search of the whole picture found, or why it found nothing.
-function showSearch(part, name, search, layout) {
-  const found = part('[data-testid=found]');
-  found.classList.remove('hidden');
-  part('.found-where').textContent = searchSentence(search, layout);
-  if (!search.found) return;
-  const { line, pixel, scale, strip } = search.found;
-  Object.assign(found.dataset, { line, pixel, scale, end: listEnds[strip.outcome] });
-  part('.found-result').classList.remove('hidden');
-  const list = strip.grfids.map(hex).join('\n');
-  part('.found-grfids').textContent = list;
-  part('.found-copy').disabled = list === '';
-  const stop = stopSentence(strip);
-  part('.found-stop').textContent = stop;
-  const where = `Line ${line} of ${name} from pixel ${pixel}${scale > 1 ? `, one sample every ${scale} pixels` : ''}`;
-  part('.found-caption').textContent = `${where}, magnified`;
-  new Strip(part('.found-scroll'), strip, layout, `${where}, magnified`,
-    `${where}: ${strip.grfids.length} GRFID(s) read. ${stop}`);
+// Why the program read no list, in a person's words: from the line it read,
+// or from the error it printed.
+const programTroubles = [
+  [/Unsupported (channelcount|bits per pixel) in PNG/, (line) => 'It is not a 256-colour picture as the game ' +
+    `saves them, so line ${line} was not read as the game writes it.`],
+  [/Screenshot size to small/, (line) => `The picture is too small to hold line ${line}.`],
+  [/Not enough memory/, () => 'The picture is too large for the memory this page may use.'],
+  [/Cannot open file/, () => 'The file could not be opened.'],
+  [/Internal PNG error|Cannot read file|not a valid P(NG|CX) file|in PCX file/,
+    () => 'The file is damaged, cut short, or not a picture the game saved.'],
+];
+function programReason({ programLine, console: text, layout: { listLine } }) {
+  if (programLine) {
+    const { outcome, stopPixel } = programLine;
+    switch (outcome) {
+      case 'repeated-colour':
+        return `Line ${listLine} holds no list: two of the pixels where its key would be have the same colour.`;
+      case 'zero-slot':
+        return `Line ${listLine} holds a list's key, but an empty list.`;
+      case 'unknown-colour':
+        return `Line ${listLine} holds a list's key, but pixel ${stopPixel}, in its first GRFID, has a colour that is not one of the key's.`;
+      default:
+        return `Line ${listLine} holds a list's key, but ends before its first GRFID.`;
+    }
+  }
+  const trouble = programTroubles.find(([pattern]) => pattern.test(text));
+  return trouble ? trouble[1](listLine) : 'It is not a PNG or PCX file, the kinds the game saves.';
 }
 
 const kindNames = {
@@ -247,66 +361,102 @@ const kindNames = {
   jpeg: 'JPEG',
 };
 
-function searchSentence({ status, kind, width, height, rowsSearched, found, reason, seconds },
+// What the search did, where it found nothing.
+function searchSentence({ status, kind, width, height, rowsSearched, reason, seconds },
   { listLine, largestScale, searchPixelLimit }) {
   const size = `${width} x ${height}`;
   const kindName = kindNames[kind] ?? kind;
   switch (status) {
-    case 'found': {
-      const { line, pixel, scale, others } = found;
-      const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
-      const more = others > 0 ? ` ${others} other place(s) also look like a list; this one most clearly stands apart from the picture around it.` : '';
-      return `Found on line ${line} from pixel ${pixel}${drawn}.${more}${cutSentence(found)}`;
-    }
     case 'failed':
-      return `The search of this picture failed (${reason}); the program's own result above stands.`;
+      return `The search of the whole picture failed (${reason}).`;
     case 'stalled':
-      return `The search of this picture made no progress for ${seconds}, so the page ended it and went on with ` +
-        'the next file; the program\'s own result above stands.';
+      return `The search of the whole picture made no progress for ${seconds}, so the page ended it and went on ` +
+        'with the next file.';
     case 'unsized':
       return `This ${kindName} file's header is cut short or damaged before the picture's size, so it was not searched.`;
     case 'none':
-      return `Searched all ${size} pixels of this ${kindName} picture for a list on any line, from any pixel, ` +
-        `with each pixel drawn 1 x 1 up to ${largestScale} x ${largestScale}: none found. The list is there only ` +
-        'when the game showed it, and only in its exact colours: a picture resized by other than a whole ' +
-        'factor, or saved with fewer or changed colours, no longer holds it.';
+      return `None found by the search either, in all ${size} pixels of this ${kindName} picture, on any line, from ` +
+        `any pixel, with each pixel drawn 1 x 1 up to ${largestScale} x ${largestScale}. A picture holds the list ` +
+        'only as the game showed it, in its exact colours: resized by other than a whole factor, or saved with ' +
+        'fewer or changed colours, it no longer does.';
     case 'damaged':
-      return `This PNG file is damaged: its first ${rowsSearched} of ${height} lines were searched, and hold no list.`;
+      return `None found by the search in the first ${rowsSearched} of the ${height} lines of this PNG file, all ` +
+        'that could be read: it is damaged after them.';
     case 'too-large':
       return `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
         `${Math.floor(searchPixelLimit / 1e6)} million pixels.`;
     case 'out-of-memory':
       return `There was not enough memory to search this ${size} picture.`;
     case 'lossy':
-      return `This ${kindName} file was not searched: its compression changes colours, so the list's exact ` +
-        'colours are lost; save the screenshot as PNG instead.';
+      return `A ${kindName} file changes colours as it is saved, so the list's exact colours are lost and the ` +
+        'picture was not searched: take the screenshot again and keep it as PNG (as the game saves it), or paste ' +
+        'it straight from the clipboard.';
     case 'translucent':
-      return `This ${kindName} picture has pixels that are not opaque, whose colours the browser does not keep ` +
-        'exact, so it was not searched; save the screenshot as PNG instead.';
+      return `This ${kindName} picture has see-through pixels, whose colours the browser does not keep exact, so ` +
+        'it was not searched: convert it to PNG, which the page reads exactly, or take the screenshot again.';
     case 'pcx':
-      return 'PCX files are not searched: only the game writes them, and it paints the list on ' +
-        `line ${listLine}, which the program read above.`;
+      return `PCX files are not searched: only the game writes them, and it paints the list on line ${listLine}.`;
     case 'undecodable':
       return `The browser could not decode this ${kindName} file, so it was not searched.`;
     case 'unreadable':
       return 'The file could not be opened for the search.';
     default:
-      return 'This file is not a picture the page can search: PNG, BMP, GIF and lossless WebP files are searched.';
+      return 'This file is not a picture the page can search: it searches PNG, BMP, GIF and lossless WebP files.';
   }
 }
 
-// For a list cut short: where and why reading stopped, in the picture's own
-// pixels, and that the list may go on.
-function cutSentence({ line, pixel, scale, strip }) {
-  if (strip.outcome !== 'unknown-colour') return '';
-  const x = pixel + strip.stopPixel * scale;
-  return ` Reading stopped at pixel ${x} of line ${line}: its colour (${colourName(strip, strip.stopPixel)}) is not ` +
-    'one of the key\'s, so the list may go on past what the picture shows (under a pointer, or past the edge ' +
-    'of a capture or a frame).';
+// The magnified line of an answer: its caption, the strip, where reading
+// stopped, and a legend of what is drawn.
+function showStrip(part, name, { strip: line, place }, layout) {
+  part('.strip').classList.remove('hidden');
+  const { line: y, pixel, scale } = place;
+  const where = `Line ${y}${pixel > 0 ? ` from pixel ${pixel}` : ''}`;
+  const stop = stopSentence(line, place);
+  part('.strip-caption').textContent = `${where}, magnified`;
+  part('.stop').textContent = stop;
+  part('.legend').textContent = (scale > 1 ? `Each ${scale} x ${scale} block of the picture is drawn as one square. ` : '') +
+    'The first squares are the key, labelled 0 to F: the colour of each hex digit. Each outlined group holds one ' +
+    'GRFID, written above it; the dots mark the squares that were read. The red frame shows where reading stopped.';
+  const controls = part('.strip-controls');
+  const strip = new Strip(part('.strip-scroll'), line, layout, place, `${where} of ${name}, magnified`,
+    `${where}: ${grfidCount(line.grfids.length)} read. ${stop}`,
+    (scrolls) => {
+      controls.classList.toggle('hidden', !scrolls);
+      part('.strip-hint').textContent = scrolls ? 'The line is wider than this view: scroll it sideways; the key stays at the left.' : '';
+    });
+  part('.jump').addEventListener('click', () => strip.showStop());
 }
 
+// A pixel of the picture, from a pixel of the line read.
+const picturePixel = ({ pixel, scale }, x) => pixel + x * scale;
+
+function colourName(line, x) {
+  if (line.indexes) return `palette index ${line.indexes[x]}`;
+  const [r, g, b] = line.rgba.subarray(4 * x, 4 * x + 3);
+  return `#${[r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+}
+
+function stopSentence(line, place) {
+  const { outcome, stopPixel, repeatedPixel } = line;
+  const x = picturePixel(place, stopPixel);
+  switch (outcome) {
+    case 'repeated-colour':
+      return `Not read: pixels ${x} and ${picturePixel(place, repeatedPixel)}, key digits ${digit(stopPixel)} and ` +
+        `${digit(repeatedPixel)}, have the same colour (${colourName(line, stopPixel)}).`;
+    case 'unknown-colour':
+      return `Reading stopped at pixel ${x}: its colour (${colourName(line, stopPixel)}) is not one of the key's.`;
+    case 'zero-slot':
+      return `Reading stopped at pixel ${x}: a GRFID of all zeros ends the list.`;
+    default:
+      return `Reading stopped at pixel ${x}: the line ends before another whole GRFID.`;
+  }
+}
+
+const digit = (value) => value.toString(16).toUpperCase();
+
+// GRFIDs are 32-bit ids: 8 hex digits each, wherever the page shows them.
 function hex(value) {
-  return value.toString(16).toUpperCase();
+  return value.toString(16).toUpperCase().padStart(8, '0');
 }
 
 async function copyText(text, note) {
@@ -325,6 +475,85 @@ async function copyText(text, note) {
   setTimeout(() => { note.textContent = ''; }, 3000);
 }
 
+// The toolbar and the comparison follow the results as they come and go.
+const toolbar = document.getElementById('toolbar');
+function resultsChanged() {
+  toolbar.hidden = views.length === 0;
+  showComparison(views.map((view) => view.list()).filter(Boolean));
+}
+
+document.getElementById('clear').addEventListener('click', () => {
+  // The files waiting go first, so that none is started only to be ended.
+  queue.length = 0;
+  for (const view of [...views]) removeView(view);
+  document.getElementById('files').focus();
+});
+document.getElementById('copy-all').addEventListener('click', () => {
+  const done = views.filter((view) => view.copyText() !== '');
+  copyText(done.map((view) => `${view.name}\n${view.copyText()}`).join('\n\n'), document.getElementById('toolbar-note'));
+});
+
+// Every GRFID of any of the lists, a column a list: each GRFID's place in
+// each list, or a dash; the rows that differ shaded; one sentence above.
+const compare = document.getElementById('compare');
+let comparison = '';
+function showComparison(lists) {
+  compare.hidden = lists.length < 2;
+  if (lists.length < 2) return;
+  const all = [];
+  for (const { grfids } of lists) for (const id of grfids) if (!all.includes(id)) all.push(id);
+  const places = lists.map(({ grfids }) => new Map(grfids.map((id, i) => [id, i + 1])));
+  const inAll = (id) => places.every((place) => place.has(id));
+  const differ = all.filter((id) => !inAll(id));
+  const heads = lists.map(({ name, cut }) => (cut ? `${name} (cut short)` : name));
+  const headRow = document.createElement('tr');
+  for (const text of ['GRFID', ...heads, 'In all lists']) {
+    const cell = document.createElement('th');
+    cell.scope = 'col';
+    cell.textContent = text;
+    headRow.append(cell);
+  }
+  const rows = all.map((id) => {
+    const row = document.createElement('tr');
+    row.classList.toggle('differs', !inAll(id));
+    const head = document.createElement('th');
+    head.scope = 'row';
+    head.textContent = hex(id);
+    row.append(head);
+    for (const place of places) {
+      const cell = document.createElement('td');
+      cell.textContent = place.has(id) ? String(place.get(id)) : '–';
+      if (!place.has(id)) {
+        cell.classList.add('absent');
+        cell.setAttribute('aria-label', 'not in this list');
+      }
+      row.append(cell);
+    }
+    const same = document.createElement('td');
+    same.textContent = inAll(id) ? 'yes' : 'no';
+    row.append(same);
+    return row;
+  });
+  compare.querySelector('thead').replaceChildren(headRow);
+  compare.querySelector('tbody').replaceChildren(...rows);
+  const shared = all.length - differ.length;
+  const sameOrder = lists.every(({ grfids }) => grfids.filter(inAll).join() === lists[0].grfids.filter(inAll).join());
+  const every = lists.length === 2 ? 'both' : `all ${lists.length}`;
+  let summary;
+  if (differ.length === 0) {
+    summary = `The same ${grfidCount(all.length)} in ${every}${sameOrder ? '' : ', but in another order'}.`;
+  } else {
+    summary = `${grfidCount(differ.length)} differ${differ.length === 1 ? 's' : ''}; ${shared} ` +
+      `${shared === 1 ? 'is' : 'are'} in ${every}${shared > 1 && !sameOrder ? ', in another order' : ''}.`;
+  }
+  if (lists.some(({ cut }) => cut)) summary += ' A list cut short may hold more than the picture shows.';
+  compare.querySelector('[data-testid=compare-summary]').textContent = summary;
+  comparison = [['GRFID', ...heads, 'In all lists'],
+    ...all.map((id) => [hex(id), ...places.map((place) => String(place.get(id) ?? '')), inAll(id) ? 'yes' : 'no'])]
+    .map((row) => row.join('\t')).join('\n');
+}
+document.getElementById('copy-compare').addEventListener('click', () => copyText(comparison, document.getElementById('compare-note')));
+
 // The pixels to mark where decoding stopped, as [first pixel, count] pairs.
 function stopMarks({ outcome, stopPixel, repeatedPixel, width }, { slotWidth }) {
   switch (outcome) {
@@ -335,97 +564,145 @@ function stopMarks({ outcome, stopPixel, repeatedPixel, width }, { slotWidth }) 
   }
 }
 
-function colourName(line, x) {
-  if (line.indexes) return `palette index ${line.indexes[x]}`;
-  const [r, g, b] = line.rgba.subarray(4 * x, 4 * x + 3);
-  return `#${[r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
-}
-
-function stopSentence(line) {
-  const { outcome, stopPixel: x, repeatedPixel } = line;
-  switch (outcome) {
-    case 'repeated-colour':
-      return `Not read: key pixels ${hex(x)} and ${hex(repeatedPixel)} have the same colour (${colourName(line, x)}).`;
-    case 'unknown-colour':
-      return `Stopped at pixel ${x}: its colour (${colourName(line, x)}) is not one of the key's.`;
-    case 'zero-slot':
-      return `Stopped at pixel ${x}: a slot of all zeros ends the list.`;
-    default:
-      return `Stopped at pixel ${x}: the line ends before another whole slot.`;
-  }
-}
-
 // The strip's geometry in CSS pixels, also published on the canvas for the tests.
-const cell = 12;           // one pixel of the line, magnified
+// One pixel of the line, magnified; smaller on a narrow view (a phone), so
+// that the key kept at the left leaves room for a whole slot beside it.
+const wideCell = 12;
+const narrowCell = 8;
+const narrowView = 600;
 const labelTop = 4;        // key digits and GRFIDs
 const lineTop = 40;        // the line's pixels
 const lineHeight = 36;
 const stripHeight = lineTop + lineHeight + 48;
 const markColour = '#e00000';
-const sampleColour = '#1d1d1f';
 // Finer than 4 device pixels to a CSS pixel adds nothing visible.
 const largestPixelRatio = 4;
+// The strip's own colours, from the page's light or dark setting; the
+// line's pixels keep the file's colours, framed so that they show on either.
+let stripColours = null;
+function themeColours() {
+  const style = getComputedStyle(document.documentElement);
+  const value = (name) => style.getPropertyValue(name).trim();
+  return { back: value('--strip-back'), ink: value('--strip-ink'), frame: value('--strip-frame'), slot: value('--strip-slot') };
+}
 
 // A list line magnified on a canvas as wide as the view of it: what is
 // scrolled into view is drawn, so that a line of any length at any pixel
-// ratio stays within the browser's canvas limits; a strip out of view
-// gives its canvas's memory back until it comes into view again.
+// ratio stays within the browser's canvas limits. The key stays at the
+// left while the rest scrolls under it. A strip out of view is drawn at
+// one device pixel to a CSS pixel, so that a printed page or a capture of
+// the whole page shows every strip, each in little memory.
 class Strip {
-  constructor(scroller, line, layout, regionLabel, description) {
+  constructor(scroller, line, layout, place, regionLabel, description, onScrolls) {
     this.scroller = scroller;
     this.canvas = scroller.querySelector('canvas');
     this.line = line;
     this.layout = layout;
+    this.place = place;
+    this.onScrolls = onScrolls;
     this.marks = stopMarks(line, layout);
+    const cell = scroller.clientWidth < narrowView ? narrowCell : wideCell;
+    this.cell = cell;
     // Everything up to one slot past where decoding stopped; the rest of the
     // line repeats nothing of interest.
     const stopEnd = this.marks.reduce((end, [x, n]) => Math.max(end, x + n), 0);
     this.shown = Math.min(line.width, stopEnd + layout.slotWidth);
     this.width = (this.shown + 2) * cell;
+    // The key's panel, kept at the left while the line scrolls.
+    this.keyWidth = (Math.min(layout.keyLength, this.shown) + 1.5) * cell;
     const track = scroller.querySelector('.strip-track');
     track.style.width = `${this.width}px`;
     track.style.height = `${stripHeight}px`;
     scroller.setAttribute('aria-label', regionLabel);
     this.canvas.setAttribute('aria-label', description);
-    Object.assign(this.canvas.dataset, { cell, lineTop, lineHeight, margin: cell, shown: this.shown, length: line.width });
+    Object.assign(this.canvas.dataset, {
+      cell, lineTop, lineHeight, margin: cell, shown: this.shown, length: line.width, keyWidth: this.keyWidth,
+    });
     this.visible = false;
     strips.set(scroller, this);
     scroller.addEventListener('scroll', () => this.draw());
     stripVisibility.observe(scroller);
     stripResizes.observe(scroller);
+    this.draw();
+  }
+
+  // Scrolls the place where reading stopped into the middle of the view.
+  showStop() {
+    const { cell } = this;
+    const [x, n] = this.marks[0];
+    const start = cell + x * cell;
+    const middle = start + (Math.min(n, this.shown - x) / 2) * cell;
+    // Centred beside the key, or its start just right of the key when it is wider than that.
+    const centred = middle - (this.scroller.clientWidth + this.keyWidth) / 2;
+    this.scroller.scrollLeft = Math.max(0, Math.min(centred, start - this.keyWidth - 2 * cell));
   }
 
   draw() {
-    if (!this.visible) return;
     const view = Math.min(this.scroller.clientWidth, this.width);
+    if (view === 0) return;
+    this.onScrolls(this.width > this.scroller.clientWidth);
     const left = Math.max(0, Math.min(this.scroller.scrollLeft, this.width - view));
-    const ratio = Math.min(window.devicePixelRatio || 1, largestPixelRatio);
+    const ratio = this.visible ? Math.min(window.devicePixelRatio || 1, largestPixelRatio) : 1;
     const canvas = this.canvas;
     canvas.width = Math.round(view * ratio);
     canvas.height = Math.round(stripHeight * ratio);
     canvas.style.width = `${view}px`;
     canvas.style.height = `${stripHeight}px`;
     Object.assign(canvas.dataset, { left, view, scale: ratio, drawn: 'true' });
+    stripColours ??= themeColours();
     const g = canvas.getContext('2d');
     g.setTransform(ratio, 0, 0, ratio, -left * ratio, 0);
-    this.paint(g, left, left + view);
+    this.paint(g, left, left + view, left > 0 ? left + this.keyWidth : left);
+    // Scrolled past the key: the key again at the left, over the line.
+    if (left > 0) {
+      g.setTransform(ratio, 0, 0, ratio, 0, 0);
+      g.fillStyle = stripColours.back;
+      g.fillRect(0, 0, this.keyWidth, stripHeight);
+      this.paintKey(g);
+      g.fillStyle = stripColours.frame;
+      g.fillRect(this.keyWidth - 2, 0, 2, stripHeight);
+    }
   }
 
-  release() {
-    this.canvas.width = 0;
-    this.canvas.height = 0;
-    this.canvas.dataset.drawn = 'false';
+  // The key's pixels and their digits, as at the line's start.
+  paintKey(g) {
+    const { cell } = this;
+    const { line, layout } = this;
+    const { rgba } = line;
+    const keyLength = Math.min(layout.keyLength, this.shown);
+    for (let x = 0; x < keyLength; ++x) {
+      g.fillStyle = `rgb(${rgba[4 * x]}, ${rgba[4 * x + 1]}, ${rgba[4 * x + 2]})`;
+      g.fillRect(cell + x * cell, lineTop, cell, lineHeight);
+    }
+    g.strokeStyle = stripColours.frame;
+    g.lineWidth = 1;
+    g.strokeRect(cell - 0.5, lineTop - 0.5, keyLength * cell + 1, lineHeight + 1);
+    g.font = '12px ui-monospace, monospace';
+    g.textBaseline = 'top';
+    g.fillStyle = stripColours.ink;
+    g.textAlign = 'center';
+    for (let x = 0; x < keyLength; ++x) g.fillText(digit(x), cell + x * cell + cell / 2, labelTop + 16);
+    g.textAlign = 'left';
+    g.fillText('key', cell, labelTop);
+    for (const [x, n] of this.marks) {
+      if (x >= keyLength) continue;
+      g.strokeStyle = markColour;
+      g.lineWidth = 4;
+      g.strokeRect(cell + x * cell - 3, lineTop - 8, Math.min(n, keyLength - x) * cell + 6, lineHeight + 16);
+    }
   }
 
-  // Draws what lies between CSS pixels `from` and `to` of the whole strip.
-  paint(g, from, to) {
+  // Draws what lies between CSS pixels `from` and `to` of the whole strip;
+  // labels stay whole within what is seen from `seenFrom` on.
+  paint(g, from, to, seenFrom) {
+    const { cell } = this;
     const { line, layout, shown } = this;
-    const { keyLength, firstSlotStart, slotWidth, sampleStep, digitsPerGrfid } = layout;
+    const { firstSlotStart, slotWidth, sampleStep, digitsPerGrfid } = layout;
     const left = (x) => cell + x * cell;
     const first = Math.max(0, Math.floor(from / cell) - 1);
     const last = Math.min(shown, Math.ceil(to / cell));
     const inView = (x, n) => left(x + n) + cell >= from && left(x) - cell <= to;
-    g.fillStyle = '#ffffff';
+    g.fillStyle = stripColours.back;
     g.fillRect(from, 0, to - from, stripHeight);
 
     const { rgba } = line;
@@ -435,45 +712,43 @@ class Strip {
     }
 
     // A thin frame, so that pixels of the background's colour still show.
-    g.strokeStyle = '#c8c8cc';
+    g.strokeStyle = stripColours.frame;
     g.lineWidth = 1;
     g.strokeRect(left(0) - 0.5, lineTop - 0.5, shown * cell + 1, lineHeight + 1);
+    this.paintKey(g);
 
+    // Each slot read, and the one where decoding stopped: outlined, labelled
+    // where enough of it is seen to hold the whole label.
     g.font = '12px ui-monospace, monospace';
-    g.textAlign = 'center';
-    g.textBaseline = 'top';
-    g.fillStyle = '#1d1d1f';
-    for (let digit = 0; digit < keyLength && digit < shown; ++digit) {
-      if (inView(digit, 1)) g.fillText(hex(digit), left(digit) + cell / 2, labelTop + 16);
-    }
-    g.textAlign = 'left';
-    g.fillText('key', left(0), labelTop);
-
-    // Each slot read, and the one where decoding stopped: outlined, labelled.
-    g.lineWidth = 2;
-    g.strokeStyle = '#6b6b70';
     const slotsDrawn = line.grfids.length + (line.outcome === 'zero-slot' || line.outcome === 'unknown-colour' ? 1 : 0);
     for (let slot = 0; slot < slotsDrawn; ++slot) {
       const x = firstSlotStart + slot * slotWidth;
       if (x + slotWidth > shown) break;
       if (!inView(x, slotWidth)) continue;
+      g.lineWidth = 2;
+      g.strokeStyle = stripColours.slot;
       g.strokeRect(left(x) + 1, lineTop - 3, slotWidth * cell - 2, lineHeight + 6);
-      g.textAlign = 'center';
       const label = slot < line.grfids.length ? hex(line.grfids[slot]) : line.outcome === 'zero-slot' ? '0 (end)' : '?';
-      g.fillText(label, left(x) + (slotWidth * cell) / 2, labelTop + 16);
+      const half = g.measureText(label).width / 2 + 2;
+      const seenLeft = Math.max(left(x), seenFrom) + half;
+      const seenRight = Math.min(left(x + slotWidth), to) - half;
+      if (seenLeft <= seenRight) {
+        g.fillStyle = stripColours.ink;
+        g.textAlign = 'center';
+        g.fillText(label, Math.min(Math.max(left(x) + (slotWidth * cell) / 2, seenLeft), seenRight), labelTop + 16);
+      }
       // The sampled pixels: a dot under each.
-      g.fillStyle = sampleColour;
+      g.fillStyle = stripColours.ink;
       for (let i = 0; i < digitsPerGrfid; ++i) {
         g.beginPath();
         g.arc(left(x + sampleStep * i) + cell / 2, lineTop + lineHeight + 9, 3, 0, 2 * Math.PI);
         g.fill();
       }
-      g.fillStyle = '#1d1d1f';
     }
 
     // Where decoding stopped, framed in red outside the pixels, so the frame
     // never blends with the line's own colours; a stop at the line's very
-    // end still gets a frame.
+    // end still gets a frame. Labelled with the picture's own pixel.
     g.strokeStyle = markColour;
     g.lineWidth = 4;
     for (const [x, n] of this.marks) {
@@ -483,37 +758,140 @@ class Strip {
     g.fillStyle = markColour;
     g.textAlign = 'left';
     g.font = 'bold 12px system-ui, sans-serif';
-    g.fillText('stop', left(this.marks[0][0]), lineTop + lineHeight + 18);
-    if (shown < line.width) {
-      g.fillStyle = '#6b6b70';
+    // Labels kept whole: moved left to fit the view, left out where they cannot fit.
+    const stopAt = this.marks[0][0];
+    const stopLabel = `stop, pixel ${picturePixel(this.place, stopAt)}`;
+    const stopLabelAt = Math.min(left(stopAt), to - g.measureText(stopLabel).width - 2);
+    if (stopLabelAt >= seenFrom && inView(stopAt, 1)) g.fillText(stopLabel, stopLabelAt, lineTop + lineHeight + 18);
+    const more = `… ${line.width - shown} more pixels`;
+    if (shown < line.width && this.width - 2 - g.measureText(more).width >= seenFrom) {
+      g.fillStyle = stripColours.slot;
       g.textAlign = 'right';
-      g.fillText(`… ${line.width - shown} more pixels`, this.width - 2, lineTop + lineHeight + 30);
+      g.fillText(more, this.width - 2, lineTop + lineHeight + 30);
     }
   }
 }
 
-// Every strip on the page, by its scroller; drawn while near the view.
+// Every strip on the page, by its scroller; drawn finer while near the view.
 const strips = new WeakMap();
 const stripVisibility = new IntersectionObserver((entries) => {
   for (const entry of entries) {
     const strip = strips.get(entry.target);
     strip.visible = entry.isIntersecting;
-    if (strip.visible) strip.draw();
-    else strip.release();
+    strip.draw();
   }
 }, { rootMargin: '200px' });
 const stripResizes = new ResizeObserver((entries) => {
   for (const entry of entries) strips.get(entry.target).draw();
 });
-// A change of zoom changes the pixel ratio.
-window.addEventListener('resize', () => {
+const drawAllStrips = () => {
   for (const scroller of document.querySelectorAll('.strip-scroll')) strips.get(scroller)?.draw();
+};
+// A change of zoom changes the pixel ratio; of the light or dark setting, the colours.
+window.addEventListener('resize', drawAllStrips);
+window.addEventListener('beforeprint', drawAllStrips);
+matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+  stripColours = null;
+  drawAllStrips();
 });
+
+// The screenshot small, with the list's place framed: red inside white, so
+// that it shows on any picture, and never smaller than a few pixels.
+function showOverview(part, { overview: { width, height, step, rgba }, place, strip }, { slotWidth }) {
+  const canvas = part('[data-testid=overview]');
+  canvas.width = width;
+  canvas.height = height;
+  const g = canvas.getContext('2d');
+  g.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+  // From the list's first pixel to one slot past where reading stopped, or the line's end.
+  const end = Math.min(strip.width, strip.stopPixel + slotWidth);
+  const left = Math.floor(place.pixel / step);
+  const top = Math.floor(place.line / step);
+  const across = Math.max(1, Math.ceil((end * place.scale) / step));
+  const down = Math.max(1, Math.ceil(place.scale / step));
+  const least = 6;
+  const x = left - Math.max(0, (least - across) / 2);
+  const y = top - Math.max(0, (least - down) / 2);
+  const w = Math.max(across, least);
+  const h = Math.max(down, least);
+  g.lineWidth = 4;
+  g.strokeStyle = '#ffffff';
+  g.strokeRect(x - 3, y - 3, w + 6, h + 6);
+  g.lineWidth = 2;
+  g.strokeStyle = markColour;
+  g.strokeRect(x - 3, y - 3, w + 6, h + 6);
+  Object.assign(canvas.dataset, { step, markLeft: left, markTop: top, markWidth: across, markHeight: down });
+  const where = `line ${place.line}${place.pixel > 0 ? ` from pixel ${place.pixel}` : ''}`;
+  part('.overview-caption').textContent = 'The whole picture, the list framed in red';
+  canvas.setAttribute('aria-label', `The whole picture, small, with the list framed at ${where}`);
+  part('.overview').classList.remove('hidden');
+}
 
 document.getElementById('files').addEventListener('change', (event) => {
   addFiles(Array.from(event.target.files));
   event.target.value = '';
 });
+
+// A picture pasted anywhere on the page (Ctrl+V, Cmd+V) is read as a
+// dropped file is; each paste is named, so that results can be told apart.
+let pastes = 0;
+const pasteNote = document.getElementById('paste-note');
+const imageExtensions = { 'image/png': 'png', 'image/bmp': 'bmp', 'image/gif': 'gif', 'image/webp': 'webp', 'image/jpeg': 'jpg' };
+function pastedFile(blob) {
+  pastes += 1;
+  const extension = imageExtensions[blob.type] ?? (blob.name?.match(/\.([A-Za-z0-9]{1,5})$/)?.[1] || 'png');
+  return new File([blob], `Pasted picture ${pastes}.${extension}`, { type: blob.type });
+}
+// Reads the pictures among what was pasted; says so in one sentence when
+// there is none.
+function paste(blobs, otherKinds) {
+  const pictures = blobs.filter((blob) => blob.type.startsWith('image/'));
+  if (pictures.length === 0) {
+    const held = otherKinds.length === 0 ? 'nothing' : otherKinds.join(' and ');
+    pasteNote.textContent = `Nothing was read: what was pasted holds no picture (it held ${held}).`;
+    return;
+  }
+  pasteNote.textContent = '';
+  addFiles(pictures.map(pastedFile));
+}
+function describeKind(type) {
+  if (type.startsWith('text/')) return 'text';
+  return type ? `a file of type ${type}` : 'a file of unknown type';
+}
+document.addEventListener('paste', (event) => {
+  const data = event.clipboardData;
+  if (!data) return;
+  event.preventDefault();
+  const files = Array.from(data.files);
+  const kinds = files.length > 0 ? files.map((file) => describeKind(file.type)) : Array.from(new Set(data.types.map(describeKind)));
+  paste(files, kinds);
+});
+// Where the browser lets a page read the clipboard, a button does the same;
+// elsewhere the page says how to paste instead.
+const pasteButton = document.getElementById('paste');
+if (navigator.clipboard && typeof navigator.clipboard.read === 'function') {
+  pasteButton.addEventListener('click', async () => {
+    let items;
+    try {
+      items = await navigator.clipboard.read();
+    } catch (error) {
+      pasteNote.textContent = `The browser did not let the page read the clipboard (${error.message || error.name}); ` +
+        'press Ctrl+V (Cmd+V on a Mac) instead.';
+      return;
+    }
+    const blobs = [];
+    const kinds = [];
+    for (const item of items) {
+      const type = item.types.find((t) => t.startsWith('image/'));
+      if (type) blobs.push(await item.getType(type));
+      else kinds.push(...item.types.map(describeKind));
+    }
+    paste(blobs, Array.from(new Set(kinds)));
+  });
+} else {
+  pasteButton.hidden = true;
+  document.getElementById('paste-unavailable').hidden = false;
+}
 
 // Files can be dropped anywhere on the page.
 let dragDepth = 0;

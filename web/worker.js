@@ -133,6 +133,8 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
   const ended = module.UTF8ToString(module._veltrask_search_end());
   canvas.width = 0;
   canvas.height = 0;
+  // A list found above the band that stopped the search: why the rest was not searched.
+  if (ended === 'found') searchStopped = status;
   return ended === 'found' ? ended : status ?? ended;
 }
 
@@ -140,7 +142,9 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
 // list; what was searched and what was found. PNG files are read by the
 // module; the kinds the browser decodes are told apart, and their size read,
 // by the module's probe.
+let searchStopped = null;
 async function searchPicture(module, file, name) {
+  searchStopped = null;
   let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
   let kind = status === 'pcx' ? 'pcx' : 'png';
   if (status === 'other') {
@@ -157,6 +161,7 @@ async function searchPicture(module, file, name) {
     width: module._veltrask_searched_width(),
     height: module._veltrask_searched_height(),
     rowsSearched: module._veltrask_searched_rows(),
+    stopped: searchStopped,
     found: found && {
       line: module._veltrask_found_top(),
       pixel: module._veltrask_found_left(),
@@ -228,7 +233,20 @@ async function run(file, holdSearch) {
       moduleFailed = true;
     }
   }
-  return { search, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes };
+  return {
+    search, overview: moduleFailed ? null : overviewOf(module), moduleFailed,
+    workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes,
+  };
+}
+
+// The module's small picture of the whole screenshot, copied out; null
+// when it made none.
+function overviewOf(module) {
+  const rgba = module._veltrask_overview_rgba();
+  if (rgba === 0) return null;
+  const width = module._veltrask_overview_width();
+  const height = module._veltrask_overview_height();
+  return { width, height, step: module._veltrask_overview_step(), rgba: module.HEAPU8.slice(rgba, rgba + 4 * width * height) };
 }
 
 function describe(error) {

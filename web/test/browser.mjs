@@ -115,52 +115,54 @@ export function waitForResults(page, count) {
     count);
 }
 
-// Each result's state and texts, and the geometry of its strips (null when
-// not shown); `found` is null when the page did not search.
+// Each result's state and texts, its answer (the list, whatever found it,
+// and its place, from the answer's data-testid and data attributes), and
+// the geometry of its strip (null when not shown).
 export function readResults(page) {
   return page.$$eval('[data-testid=result]', (all) => all.map((section) => {
     const text = (testid) => section.querySelector(`[data-testid=${testid}]`).textContent;
-    const strip = (testid) => {
-      const canvas = section.querySelector(`[data-testid=${testid}]`);
-      if (canvas.closest('.hidden')) return null;
-      const { cell, lineTop, lineHeight, margin, shown, length } = canvas.dataset;
-      return { cell, lineTop, lineHeight, margin, shown, length };
-    };
-    const found = section.querySelector('[data-testid=found]');
+    const canvas = section.querySelector('[data-testid=strip]');
+    const { cell, lineTop, lineHeight, margin, shown, length, keyWidth } = canvas.dataset;
+    const answer = section.querySelector('[data-testid=answer]');
+    const { kind, count, line, pixel, scale, end, partial } = answer.dataset;
+    const overview = section.querySelector('[data-testid=overview]');
     return {
       name: section.querySelector('h2').textContent,
       state: section.dataset.state,
       status: text('status'),
       worker: section.dataset.worker,
+      exitCode: section.dataset.exitCode,
       workMib: section.dataset.workMib,
       console: text('console'),
+      consoleOpen: section.querySelector('[data-testid=console-details]').open,
+      kind, count, line, pixel, scale, end, partial,
+      headline: text('headline'),
+      where: text('where'),
+      why: text('why'),
       grfids: text('grfids'),
       stop: text('stop'),
-      strip: strip('strip'),
-      found: found.classList.contains('hidden') ? null : {
-        line: found.dataset.line, pixel: found.dataset.pixel, scale: found.dataset.scale, end: found.dataset.end,
-        where: text('found-where'), grfids: text('found-grfids'), stop: text('found-stop'), strip: strip('found-strip'),
-      },
+      strip: canvas.closest('.hidden') ? null : { cell, lineTop, lineHeight, margin, shown, length, keyWidth },
+      overview: overview.closest('.hidden') ? null : { ...overview.dataset, width: overview.width, height: overview.height },
     };
   }));
 }
 
 // The colour [r, g, b, a] drawn for pixel x of the line, at `y` CSS pixels
-// from the top of the strip `testid` ("strip" or "found-strip") of result
-// `index`. The strip is scrolled into view with x in the middle, and read
-// once drawn so.
-export async function stripPixel(page, index, testid, x, y) {
-  const selector = `[data-testid=${testid}]`;
+// from the top of the strip of result `index`. The strip is scrolled into
+// view with x in the middle of what the key at the left leaves seen, and
+// read once drawn so.
+export async function stripPixel(page, index, x, y) {
+  const selector = '[data-testid=strip]';
   await page.$$eval(selector, (all, i, x) => {
     const scroller = all[i].closest('.strip-scroll');
     scroller.scrollIntoView({ block: 'center' });
-    const { margin, cell } = all[i].dataset;
-    scroller.scrollLeft = Math.max(0, Number(margin) + (x + 0.5) * Number(cell) - scroller.clientWidth / 2);
+    const { margin, cell, keyWidth } = all[i].dataset;
+    scroller.scrollLeft = Math.max(0, Number(margin) + (x + 0.5) * Number(cell) - (scroller.clientWidth + Number(keyWidth)) / 2);
   }, index, x);
   await page.waitForFunction((selector, i, x) => {
-    const { drawn, left, view, margin, cell } = document.querySelectorAll(selector)[i].dataset;
-    const centre = Number(margin) + (x + 0.5) * Number(cell);
-    return drawn === 'true' && Number(left) <= centre && centre < Number(left) + Number(view);
+    const { drawn, left, view, margin, cell, keyWidth } = document.querySelectorAll(selector)[i].dataset;
+    const centre = Number(margin) + (x + 0.5) * Number(cell) - Number(left);
+    return drawn === 'true' && (Number(left) === 0 ? centre >= 0 : centre >= Number(keyWidth)) && centre < Number(view);
   }, { timeout: hangGuardMs }, selector, index, x);
   return page.$$eval(selector, (all, i, x, y) => {
     const { margin, cell, left, scale } = all[i].dataset;

@@ -34,11 +34,14 @@ function nativeConsole(name) {
   return text;
 }
 
-// The GRFIDs in the native console text, one per line.
+// GRFIDs as the page shows them, 8 hex digits a line.
+const ids = (list) => list.map((id) => id.padStart(8, '0')).join('\n');
+
+// The GRFIDs in the native console text, as the page shows them.
 function nativeGrfids(text) {
   const list = text.split('----------- GRFID(s): ------------\n')[1];
   if (list === undefined) return '';
-  return list.split('\n').join('').split(',').filter((entry) => /^[0-9A-F]+$/.test(entry)).join('\n');
+  return ids(list.split('\n').join('').split(',').filter((entry) => /^[0-9A-F]+$/.test(entry)));
 }
 
 let fixtures;
@@ -84,17 +87,33 @@ function isMark([r, g, b]) {
 const markBand = (strip) => Number(strip.lineTop) - 8;
 const lineMiddle = (strip) => Number(strip.lineTop) + Math.floor(Number(strip.lineHeight) / 2);
 
-// The key's 16 pixels on the strip `testid` of result `index` are drawn in
-// the file's own key colours.
-async function assertKeyColours(page, index, testid, strip, key, label) {
+// The key's 16 pixels on the strip of result `index` are drawn in the
+// file's own key colours.
+async function assertKeyColours(page, index, strip, key, label) {
   for (const [digit, colour] of key.entries()) {
-    const [r, g, b] = await stripPixel(page, index, testid, digit, lineMiddle(strip));
+    const [r, g, b] = await stripPixel(page, index, digit, lineMiddle(strip));
     assert.deepEqual([r, g, b], colour, `${label}: key pixel ${digit}`);
   }
 }
 
-async function isMarked(page, index, testid, strip, x) {
-  return isMark(await stripPixel(page, index, testid, x, markBand(strip)));
+async function isMarked(page, index, strip, x) {
+  return isMark(await stripPixel(page, index, x, markBand(strip)));
+}
+
+// What the `index`th button matching `selector` hands the clipboard when
+// pressed: the page's writes to it are kept instead.
+async function copiedText(page, selector, index) {
+  await page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (text) => { window.copiedTexts.push(text); };
+  });
+  await page.$$eval(selector, (all, i) => all[i].click(), index);
+  return page.evaluate(() => window.copiedTexts.at(-1));
+}
+
+// The overview of result `index` at its pixel (x, y): [r, g, b, a].
+function overviewPixel(page, index, x, y) {
+  return page.$$eval('[data-testid=overview]', (all, i, x, y) => Array.from(all[i].getContext('2d').getImageData(x, y, 1, 1).data), index, x, y);
 }
 
 // Where the all-zero slot after `count` GRFIDs starts.
@@ -112,23 +131,32 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(results[i].console, expected, name);
       assert.equal(results[i].grfids, nativeGrfids(expected), name);
     }
-    assert.equal(results[2].grfids, fixtures['list.pcx'].grfids.join('\n'));
-    assert.equal(results[5].grfids, fixtures['chunks.png'].grfids.join('\n'));
+    assert.equal(results[2].grfids, ids(fixtures['list.pcx'].grfids));
+    assert.equal(results[5].grfids, ids(fixtures['chunks.png'].grfids));
+    // The answer first: the list, from line 21, and the console text folded.
+    assert.deepEqual([results[2].headline, results[2].where], ['3 GRFIDs', 'Read on line 21, as the game wrote it.']);
+    assert.deepEqual([results[2].kind, results[2].count, results[2].line, results[2].pixel], ['read', '3', '21', '0']);
+    assert.deepEqual(results.map((result) => result.consoleOpen), [false, false, false, true, true, false]);
+    assert.deepEqual(results.map((result) => result.exitCode), ['0', '0', '0', '1', '1', '0']);
     assert.match(results[3].console, /^libpng error: .*\n/m);
     assert.match(results[3].console, /\nERROR: Internal PNG error reading data\n/);
     assert.match(results[4].console, /\nERROR: Screenshot size to small\n/);
     // Pictures only where a list line was read; a search only where no GRFID was printed.
     assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false, true]);
-    assert.deepEqual(results.map((result) => result.found !== null), [false, false, false, true, true, false]);
-    assert.match(results[3].found.where, /^This PNG file is damaged: its first \d+ of 480 lines were searched, and hold no list\.$/);
-    assert.match(results[4].found.where, /^PCX files are not searched/);
-    assert.equal(results[3].found.line, undefined);
-    assert.match(results[2].stop, /slot of all zeros/);
+    assert.deepEqual(results.map((result) => result.kind), ['read', 'read', 'read', 'none', 'none', 'read']);
+    // Where none was found, why first, in a person's words; what the search looked at after.
+    assert.deepEqual([results[3].headline, results[3].where],
+      ['No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.']);
+    assert.match(results[3].why, /^None found by the search in the first \d+ of the 480 lines of this PNG file, all that could be read: it is damaged after them\.$/);
+    assert.equal(results[4].where, 'The picture is too small to hold line 21.');
+    assert.match(results[4].why, /^PCX files are not searched/);
+    assert.equal(results[3].line, undefined);
+    assert.equal(results[2].stop, `Reading stopped at pixel ${zeroSlot(3)}: a GRFID of all zeros ends the list.`);
     // The painted line in the file's own colours.
-    await assertKeyColours(page, 2, 'strip', results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
+    await assertKeyColours(page, 2, results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
     // The zero slot after the list is marked; a slot of the list is not.
-    assert.ok(await isMarked(page, 2, 'strip', results[2].strip, zeroSlot(3) + 4));
-    assert.ok(!(await isMarked(page, 2, 'strip', results[2].strip, 20)));
+    assert.ok(await isMarked(page, 2, results[2].strip, zeroSlot(3) + 4));
+    assert.ok(!(await isMarked(page, 2, results[2].strip, 20)));
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
     await page.close();
@@ -139,25 +167,31 @@ describe('the page served from 127.0.0.1', () => {
     const [repeated, outside, full] = await chooseFiles(page, ['repeated.pcx', 'outside.pcx', 'full.pcx'].map(path));
     assert.equal(repeated.console, nativeConsole('repeated.pcx'));
     assert.equal(repeated.grfids, '');
-    assert.match(repeated.stop, /key pixels 3 and 7 have the same colour/);
-    for (const x of [3, 7]) assert.ok(await isMarked(page, 0, 'strip', repeated.strip, x), `key pixel ${x}`);
-    for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, 'strip', repeated.strip, x)), `key pixel ${x}`);
+    assert.equal(repeated.where, 'Line 21 holds no list: two of the pixels where its key would be have the same colour.');
+    assert.match(repeated.stop, /^Not read: pixels 3 and 7, key digits 3 and 7, have the same colour/);
+    for (const x of [3, 7]) assert.ok(await isMarked(page, 0, repeated.strip, x), `key pixel ${x}`);
+    for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, repeated.strip, x)), `key pixel ${x}`);
 
     assert.equal(outside.console, nativeConsole('outside.pcx'));
-    assert.equal(outside.grfids, fixtures['outside.pcx'].grfids.join('\n'));
+    assert.equal(outside.grfids, ids(fixtures['outside.pcx'].grfids));
     const stopped = 16 + 16 + 2 * 3;
+    // A cut list is said to be cut at the top, with the same pixel as under the strip.
+    assert.deepEqual([outside.headline, outside.where, outside.end],
+      ['1 GRFID, cut short', `Read on line 21, as the game wrote it, cut at pixel ${stopped}.`, 'cut']);
+    assert.match(outside.why, new RegExp(`^Reading stopped at pixel ${stopped} of line 21: its colour \\(palette index 3\\)`));
     assert.match(outside.stop, new RegExp(`pixel ${stopped}: its colour \\(palette index 3\\)`));
-    assert.ok(await isMarked(page, 1, 'strip', outside.strip, stopped));
-    assert.ok(!(await isMarked(page, 1, 'strip', outside.strip, stopped - 2)));
+    assert.ok(await isMarked(page, 1, outside.strip, stopped));
+    assert.ok(!(await isMarked(page, 1, outside.strip, stopped - 2)));
     // The offending pixel itself shows its own colour, none of the key's.
-    const [r, g, b] = await stripPixel(page, 1, 'strip', stopped, lineMiddle(outside.strip));
+    const [r, g, b] = await stripPixel(page, 1, stopped, lineMiddle(outside.strip));
     assert.ok(!fixtures['outside.pcx'].key.some((colour) => colour.join() === [r, g, b].join()));
 
     assert.equal(full.console, nativeConsole('full.pcx'));
     assert.equal(full.grfids.split('\n').length, 5);
     assert.match(full.stop, /pixel 96: the line ends/);
-    assert.ok(await isMarked(page, 2, 'strip', full.strip, 97));
-    assert.ok(!(await isMarked(page, 2, 'strip', full.strip, 90)));
+    assert.equal(full.where, 'Read on line 21, as the game wrote it, to the line\'s end.');
+    assert.ok(await isMarked(page, 2, full.strip, 97));
+    assert.ok(!(await isMarked(page, 2, full.strip, 90)));
     await page.close();
   });
 
@@ -165,8 +199,8 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const [grey] = await chooseFiles(page, [path('grey.png')]);
     assert.equal(grey.console, nativeConsole('grey.png'));
-    assert.equal(grey.grfids, fixtures['grey.png'].grfids.join('\n'));
-    await assertKeyColours(page, 0, 'strip', grey.strip, fixtures['grey.png'].key, 'grey.png');
+    assert.equal(grey.grfids, ids(fixtures['grey.png'].grfids));
+    await assertKeyColours(page, 0, grey.strip, fixtures['grey.png'].key, 'grey.png');
     await page.close();
   });
 
@@ -182,23 +216,21 @@ describe('the page served from 127.0.0.1', () => {
       const result = results[i];
       const { grfids, key, found: { line, pixel, scale } } = fixtures[name];
       assert.equal(result.console, nativeConsole(name), name);
-      assert.equal(result.grfids, '', name);
-      assert.deepEqual([result.found.line, result.found.pixel, result.found.scale], [line, pixel, scale].map(String), name);
-      assert.equal(result.found.grfids, grfids.join('\n'), name);
+      // The answer at the top is the search's, whatever the program printed.
+      assert.deepEqual([result.kind, result.line, result.pixel, result.scale], ['found', ...[line, pixel, scale].map(String)], name);
+      assert.equal(result.grfids, ids(grfids), name);
+      assert.equal(result.headline, `${grfids.length} GRFIDs`, name);
       const drawn = scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '';
-      assert.match(result.found.where, new RegExp(`^Found on line ${line} from pixel ${pixel}${drawn}\\.`), name);
-      // The first thing read says what the search found.
-      const none = name === 'window-palette.png' ? 'no list on line 21' : 'no list line was read';
-      assert.equal(result.status, `Finished, exit code ${name === 'window-palette.png' ? 0 : 1}: ${none}; ` +
-        `the search found ${grfids.length} GRFIDs on line ${line}, below.`, name);
-      assert.equal(result.found.end, 'zero-slot', name);
-      assert.match(result.found.stop, new RegExp(`^Stopped at pixel ${zeroSlot(grfids.length)}: a slot of all zeros`), name);
-      await assertKeyColours(page, i, 'found-strip', result.found.strip, key, name);
-      assert.ok(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(grfids.length) + 4), name);
-      assert.ok(!(await isMarked(page, i, 'found-strip', result.found.strip, zeroSlot(0) + 4)), name);
+      assert.equal(result.where, `Found by the search on line ${line} from pixel ${pixel}${drawn}.`, name);
+      assert.equal(result.consoleOpen, false, name);
+      assert.equal(result.end, 'zero-slot', name);
+      // One number for one place: the picture's own pixel, in the sentence and on the strip.
+      const end = pixel + zeroSlot(grfids.length) * scale;
+      assert.equal(result.stop, `Reading stopped at pixel ${end}: a GRFID of all zeros ends the list.`, name);
+      await assertKeyColours(page, i, result.strip, key, name);
+      assert.ok(await isMarked(page, i, result.strip, zeroSlot(grfids.length) + 4), name);
+      assert.ok(!(await isMarked(page, i, result.strip, zeroSlot(0) + 4)), name);
     }
-    // The palette window capture: line 21 is the frame, read and shown as such.
-    assert.match(results[9].stop, /^Not read: key pixels 0 and 1 have the same colour/);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -211,14 +243,17 @@ describe('the page served from 127.0.0.1', () => {
     const read = grfids.slice(0, 5);
     // The sixth slot's first sample, where the pixel outside the key sits.
     const cutAt = zeroSlot(5);
-    assert.deepEqual([cut.found.line, cut.found.pixel, cut.found.end], [String(line), String(pixel), 'cut']);
-    assert.equal(cut.found.grfids, read.join('\n'));
-    assert.match(cut.status, new RegExp(`the search found 5 GRFIDs, cut short, on line ${line}, below\\.$`));
-    assert.match(cut.found.where, new RegExp(`Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
+    assert.deepEqual([cut.line, cut.pixel, cut.end], [String(line), String(pixel), 'cut']);
+    assert.equal(cut.grfids, ids(read));
+    assert.equal(cut.headline, '5 GRFIDs, cut short');
+    assert.equal(cut.where, `Found by the search on line ${line} from pixel ${pixel}, cut at pixel ${pixel + cutAt}.`);
+    assert.match(cut.why, new RegExp(`^Reading stopped at pixel ${pixel + cutAt} of line ${line}: its ` +
       'colour \\(#ff00ff\\) is not one of the key\'s, so the list may go on past what the picture shows'));
+    // Copied with the mark that more may follow.
+    assert.equal(await copiedText(page, '.copy', 0), `${ids(read)}\n… cut short: the list may go on`);
     // On the strip, the cut is framed as the other stops are; the GRFIDs before it are not.
-    assert.ok(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt));
-    assert.ok(!(await isMarked(page, 0, 'found-strip', cut.found.strip, cutAt - 16 + 4)));
+    assert.ok(await isMarked(page, 0, cut.strip, cutAt));
+    assert.ok(!(await isMarked(page, 0, cut.strip, cutAt - 16 + 4)));
     await page.close();
   });
 
@@ -240,15 +275,20 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'rgba-icc.webp', 'too-large.png', 'list.pcx'];
     const [jpeg, lossy, translucent, tooLarge, next] = await chooseFiles(page, names.map(path));
-    assert.match(jpeg.found.where, /^This JPEG file was not searched: its compression changes colours/);
-    assert.match(lossy.found.where, /^This lossy WebP file was not searched/);
+    // The advice that helps: a JPEG converted to PNG still has the colours JPEG changed.
+    assert.match(jpeg.why, /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/);
+    assert.match(lossy.why, /^A lossy WebP file changes colours/);
     // Its pixels' alpha of 200 would round their colours on the way through the canvas.
-    assert.match(translucent.found.where, /^This lossless WebP picture has pixels that are not opaque/);
-    assert.match(tooLarge.found.where, /^This picture, 20000 x 20000 pixels, is too large to search/);
+    assert.match(translucent.why, /^This lossless WebP picture has see-through pixels/);
+    assert.match(tooLarge.why, /^This picture, 20000 x 20000 pixels, is too large to search/);
     for (const result of [jpeg, lossy, translucent, tooLarge]) {
-      assert.equal(result.found.grfids, '');
-      assert.equal(result.found.strip, null);
+      assert.deepEqual([result.kind, result.headline, result.grfids, result.strip, result.consoleOpen],
+        ['none', 'No GRFID list found', '', null, true]);
+      // No console terms in the sentences a person reads first.
+      assert.doesNotMatch(`${result.where} ${result.why}`, /exit code|sample|slot|channel/i);
     }
+    assert.equal(jpeg.where, 'It is not a PNG or PCX file, the kinds the game saves.');
+    assert.equal(tooLarge.where, 'The file is damaged, cut short, or not a picture the game saved.');
     assert.equal(tooLarge.console, nativeConsole('too-large.png'));
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
@@ -261,15 +301,16 @@ describe('the page served from 127.0.0.1', () => {
     // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
     ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
     ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
-    ['interlaced-16384x8192-cut.png', /^This PNG file is damaged: its first 0 of 8192 lines were searched, and hold no list\.$/],
+    ['interlaced-16384x8192-cut.png', /^None found by the search in the first 0 of the 8192 lines of this PNG file/],
     // Refused from its header, before the browser decodes it.
     ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
-    ['one-colour-16000x8000.gif', /^Searched all 16000 x 8000 pixels of this GIF picture .*: none found\./],
-    ['one-colour-rle8-16000x8000.bmp', /^Searched all 16000 x 8000 pixels of this BMP picture .*: none found\./],
-    // The even lines and all above the cut were complete: the list on line 22 is among them.
-    ['interlaced-rgb-cut.png', /^Found on line 22 from pixel 0\./],
+    ['one-colour-16000x8000.gif', /^None found by the search either, in all 16000 x 8000 pixels of this GIF picture/],
+    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either, in all 16000 x 8000 pixels of this BMP picture/],
+    // The even lines and all above the cut were complete: the list on line 22
+    // is among them, and the answer says which lines were searched.
+    ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^Searched all 300 x 200 pixels of this lossless WebP picture .*: none found\./],
+    ['lossless-icc.webp', /^None found by the search either, in all 300 x 200 pixels of this lossless WebP picture/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {
@@ -277,8 +318,11 @@ describe('the page served from 127.0.0.1', () => {
       const [hostile, example] = await chooseFiles(page, [path(name), path('screenshot.png')]);
       assert.equal(hostile.state, 'done');
       assert.equal(hostile.console, nativeConsole(name));
-      assert.match(hostile.found.where, sentence);
-      if (fixtures[name].found) assert.equal(hostile.found.grfids, fixtures[name].grfids.join('\n'));
+      assert.match(hostile.why, sentence);
+      if (fixtures[name].found) {
+        assert.equal(hostile.grfids, ids(fixtures[name].grfids));
+        assert.deepEqual([hostile.where, hostile.partial], ['Found by the search on line 22 from pixel 0.', 'true']);
+      }
       assert.equal(example.console, nativeConsole('screenshot.png'));
       assert.equal(example.grfids, nativeGrfids(example.console));
       assert.deepEqual(problems, []);
@@ -298,11 +342,12 @@ describe('the page served from 127.0.0.1', () => {
     await workerReady(2);
     const [, next] = await chooseFiles(page, [path('list.pcx')]);
     assert.equal(stalled.console, nativeConsole('example-window.png'));
-    assert.equal(stalled.status, 'Finished, exit code 1: no list line was read; the search was ended for taking too long, below.');
-    assert.match(stalled.found.where, /^The search of this picture made no progress for 1\.5 s, so the page ended it/);
+    assert.deepEqual([stalled.headline, stalled.where], ['No GRFID list found',
+      'It is not a 256-colour picture as the game saves them, so line 21 was not read as the game writes it.']);
+    assert.match(stalled.why, /^The search of the whole picture made no progress for 1\.5 s, so the page ended it/);
     assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
     assert.equal(next.console, nativeConsole('list.pcx'));
-    assert.equal(next.grfids, fixtures['list.pcx'].grfids.join('\n'));
+    assert.equal(next.grfids, ids(fixtures['list.pcx'].grfids));
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -320,8 +365,8 @@ describe('the page served from 127.0.0.1', () => {
     await waitForResults(page, 1);
     const [big] = await readResults(page);
     const { line, pixel, scale } = fixtures['big.png'].found;
-    assert.deepEqual([big.found.line, big.found.pixel, big.found.scale], [line, pixel, scale].map(String));
-    assert.equal(big.found.grfids, fixtures['big.png'].grfids.join('\n'));
+    assert.deepEqual([big.line, big.pixel, big.scale], [line, pixel, scale].map(String));
+    assert.equal(big.grfids, ids(fixtures['big.png'].grfids));
     await page.close();
   });
 
@@ -330,19 +375,21 @@ describe('the page served from 127.0.0.1', () => {
     const names = ['long-line.png', 'list.pcx', 'list.pcx', 'list.pcx', 'list.pcx'];
     const [long] = await chooseFiles(page, names.map(path));
     assert.equal(long.console, nativeConsole('long-line.png'));
-    assert.equal(long.grfids, fixtures['long-line.png'].grfids.join('\n'));
-    assert.match(long.stop, /^Stopped at pixel 1904: the line ends/);
-    await assertKeyColours(page, 0, 'strip', long.strip, fixtures['long-line.png'].key, 'long-line.png');
-    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
-    assert.ok(!(await isMarked(page, 0, 'strip', long.strip, 1890)));
+    assert.equal(long.grfids, ids(fixtures['long-line.png'].grfids));
+    assert.match(long.stop, /^Reading stopped at pixel 1904: the line ends/);
+    await assertKeyColours(page, 0, long.strip, fixtures['long-line.png'].key, 'long-line.png');
+    assert.ok(await isMarked(page, 0, long.strip, 1910));
+    assert.ok(!(await isMarked(page, 0, long.strip, 1890)));
     const canvasSize = () => page.$eval('[data-testid=strip]', (canvas) => [canvas.width, canvas.height]);
     const [width, height] = await canvasSize();
     assert.ok(width <= 4 * 1000 && height <= 4 * 200, `${width} x ${height}`);
-    // Out of view, the strip gives its canvas up; back in view, it is drawn again.
+    // Out of view, the strip stays drawn, at one device pixel to a CSS pixel;
+    // back in view, it is drawn finely again.
     await page.$$eval('[data-testid=result]', (all) => all[all.length - 1].scrollIntoView());
-    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.drawn === 'false');
-    assert.deepEqual(await canvasSize(), [0, 0]);
-    assert.ok(await isMarked(page, 0, 'strip', long.strip, 1910));
+    await page.waitForFunction(() => document.querySelector('[data-testid=strip]').dataset.scale === '1');
+    const [outWidth, outHeight] = await canvasSize();
+    assert.ok(outWidth > 0 && outWidth <= 1000 && outHeight <= 200, `${outWidth} x ${outHeight}`);
+    assert.ok(await isMarked(page, 0, long.strip, 1910));
     await page.close();
   });
 
@@ -351,6 +398,14 @@ describe('the page served from 127.0.0.1', () => {
     await chooseFiles(page, [path('list.pcx')]);
     await chooseFiles(page, [path('damaged.png')]);
     const [first, second, third] = await chooseFiles(page, [path('list.pcx')]);
+    // The newest result is brought into view, and said once it is complete.
+    const { top, bottom, announced } = await page.evaluate(() => ({
+      top: document.querySelectorAll('[data-testid=result]')[2].getBoundingClientRect().top,
+      bottom: window.innerHeight,
+      announced: document.getElementById('announcer').textContent,
+    }));
+    assert.ok(top >= 0 && top < bottom, `${top} of ${bottom}`);
+    assert.equal(announced, `list.pcx: ${third.headline}. ${third.where}`);
     assert.equal(first.console, nativeConsole('list.pcx'));
     assert.equal(second.console, nativeConsole('damaged.png'));
     assert.equal(second.grfids, '');
@@ -375,6 +430,137 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('the whole picture small, from the rows as they pass or the image the program loaded, with the list\'s place framed', async () => {
+    const { page } = await openPage(server.url);
+    // The module's PNG road, the browser's band road, and the program's line
+    // 21 in a PNG and a PCX file; and a picture of 8192 x 8192.
+    const cases = [
+      ['example-window.png', 1920, 1080], ['example-window.bmp', 1920, 1080], ['screenshot.png', 640, 480],
+      ['screenshot.pcx', 640, 480], ['big.png', 8192, 8192],
+    ];
+    const results = await chooseFiles(page, cases.map(([name]) => path(name)));
+    for (const [i, [name, width, height]] of cases.entries()) {
+      const { overview } = results[i];
+      const [line, pixel, scale] = [results[i].line, results[i].pixel, results[i].scale].map(Number);
+      const step = Math.max(Math.ceil(width / 480), Math.ceil(height / 320));
+      assert.deepEqual([overview.width, overview.height, overview.step], [Math.ceil(width / step), Math.ceil(height / step), String(step)], name);
+      const [left, top] = [Math.floor(pixel / step), Math.floor(line / step)];
+      assert.deepEqual([overview.markLeft, overview.markTop], [String(left), String(top)], name);
+      // The frame's red, just above the list's place.
+      assert.ok(isMark(await overviewPixel(page, i, left + 2, top - 6)), name);
+      // Where a row of the overview falls on the list, its pixels are the picture's own: the key's colours.
+      const first = Math.ceil(pixel / step);
+      if (line % step === 0 && (first * step - pixel) / scale < 16) {
+        const digit = (first * step - pixel) / scale;
+        assert.deepEqual((await overviewPixel(page, i, first, line / step)).slice(0, 3), fixtures[name].key[digit], name);
+      }
+    }
+    await page.close();
+  });
+
+  test('lists compared: every GRFID of any list, a column a file, a sentence, copied as tab-separated text, following the results', async () => {
+    const { page } = await openPage(server.url);
+    const compare = () => page.$eval('[data-testid=compare]', (section) => (section.hidden ? null : {
+      summary: section.querySelector('[data-testid=compare-summary]').textContent,
+      rows: [...section.querySelectorAll('tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+      differs: [...section.querySelectorAll('tbody tr')].map((row) => row.classList.contains('differs')),
+    }));
+    const painted = fixtures['list.pcx'].grfids.map((id) => id.padStart(8, '0'));
+    // Each pair of lists and what the comparison says of it.
+    const cases = [
+      ['list.pcx', 'The same 3 GRFIDs in both.', [false, false, false]],
+      ['list-reordered.pcx', 'The same 3 GRFIDs in both, but in another order.', [false, false, false]],
+      ['outside.pcx', '2 GRFIDs differ; 1 is in both. A list cut short may hold more than the picture shows.', [false, true, true]],
+    ];
+    await chooseFiles(page, [path('list.pcx')]);
+    assert.equal(await compare(), null);
+    for (const [name, summary, differs] of cases) {
+      await chooseFiles(page, [path(name)]);
+      const shown = await compare();
+      assert.equal(shown.summary, summary, name);
+      assert.deepEqual(shown.differs, differs, name);
+      const second = (await readResults(page))[1].grfids.split('\n');
+      const heading = name === 'outside.pcx' ? `${name} (cut short)` : name;
+      assert.deepEqual(shown.rows, [['GRFID', 'list.pcx', heading, 'In all lists'],
+        ...painted.map((id, i) => [id, String(i + 1), ...(second.includes(id) ? [String(second.indexOf(id) + 1), 'yes'] : ['–', 'no'])])], name);
+      const tsv = await copiedText(page, '#copy-compare', 0);
+      assert.equal(tsv, shown.rows.map((row) => row.map((cell) => (cell === '–' ? '' : cell)).join('\t')).join('\n'), name);
+      // Taken away, the comparison goes with it.
+      await page.$$eval('.remove', (all) => all[1].click());
+      assert.equal(await compare(), null, name);
+    }
+    // All lists at once, then none.
+    await chooseFiles(page, [path('screenshot.pcx'), path('damaged.png')]);
+    const all = await copiedText(page, '#copy-all', 0);
+    assert.equal(all, `list.pcx\n${painted.join('\n')}\n\nscreenshot.pcx\n${nativeGrfids(nativeConsole('screenshot.pcx'))}\n\n` +
+      'damaged.png\nnone found');
+    await page.click('#clear');
+    assert.deepEqual(await readResults(page), []);
+    assert.equal(await page.$eval('#toolbar', (bar) => bar.hidden), true);
+    await page.close();
+  });
+
+  // As the browser hands a screenshot taken to the clipboard: a paste event
+  // whose data holds the picture as a file.
+  async function pasteOnPage(page, items) {
+    await page.evaluate((items) => {
+      const transfer = new DataTransfer();
+      for (const { name, type, bytes, text } of items) {
+        if (text !== undefined) transfer.setData(type, text);
+        else transfer.items.add(new File([new Uint8Array(bytes)], name, { type }));
+      }
+      document.querySelector('footer').dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+    }, items);
+  }
+  const pastedPicture = (name) => ({ name: 'image.png', type: 'image/png', bytes: Array.from(readFileSync(path(name))) });
+
+  test('a pasted true-colour capture is read as a dropped file is, named by its paste; a paste without a picture reads nothing', async () => {
+    const { page, problems } = await openPage(server.url);
+    // What was pasted without a picture, and the sentence that says so.
+    const withoutPicture = [
+      [[{ type: 'text/plain', text: '4D470101' }], 'it held text'],
+      [[{ name: 'notes.pdf', type: 'application/pdf', bytes: [37, 80, 68, 70] }], 'it held a file of type application/pdf'],
+      [[], 'it held nothing'],
+    ];
+    for (const [items, held] of withoutPicture) {
+      await pasteOnPage(page, items);
+      assert.equal(await page.$eval('#paste-note', (note) => note.textContent),
+        `Nothing was read: what was pasted holds no picture (${held}).`);
+    }
+    assert.deepEqual(await readResults(page), []);
+    await pasteOnPage(page, [pastedPicture('example-window.png')]);
+    await waitForResults(page, 1);
+    await pasteOnPage(page, [pastedPicture('list.pcx')]);
+    await waitForResults(page, 2);
+    const [capture, second] = await readResults(page);
+    assert.deepEqual([capture.name, second.name], ['Pasted picture 1.png', 'Pasted picture 2.png']);
+    assert.equal(await page.$eval('#paste-note', (note) => note.textContent), '');
+    // The native program's text for a file of the same name.
+    copyFileSync(path('example-window.png'), path('Pasted picture 1.png'));
+    assert.equal(capture.console, nativeConsole('Pasted picture 1.png'));
+    const { line, pixel } = fixtures['example-window.png'].found;
+    assert.deepEqual([capture.line, capture.pixel], [String(line), String(pixel)]);
+    assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
+    assert.equal(second.grfids, ids(fixtures['list.pcx'].grfids));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the Paste button reads a picture on the clipboard where the browser lets the page read it', async () => {
+    const { page } = await openPage(server.url);
+    await page.browserContext().overridePermissions(server.url.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.evaluate(async (bytes) => {
+      const blob = new Blob([new Uint8Array(bytes)], { type: 'image/png' });
+      await navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]);
+    }, Array.from(readFileSync(path('example-window.png'))));
+    await page.click('#paste');
+    await waitForResults(page, 1);
+    const [pasted] = await readResults(page);
+    assert.equal(pasted.name, 'Pasted picture 1.png');
+    assert.equal(pasted.grfids, ids(fixtures['example-window.png'].grfids));
+    await page.close();
+  });
+
   test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
@@ -384,14 +570,109 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('axe finds no accessibility violation on a page with a found list', async () => {
+  // Every state a person meets, in the light and the dark setting.
+  const axeStates = [
+    ['empty', []],
+    ['reading', ['example-window.png'], '?hold-search'],
+    ['found on line 21', ['screenshot.png']],
+    ['found by the search in a PNG', ['framed-2x.png']],
+    ['found by the search in a picture the browser decodes', ['example-window.bmp']],
+    ['nothing found', ['framed-2x.jpg']],
+    ['compared', ['screenshot.png', 'list.pcx']],
+  ];
+  const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  for (const [state, names, hook = ''] of axeStates) {
+    test(`axe finds no accessibility violation: ${state}, light and dark`, async () => {
+      const { page } = await openPage(`${server.url}${hook}`);
+      if (hook) {
+        await (await page.$('#files')).uploadFile(...names.map(path));
+        await page.waitForFunction(() => document.querySelector('[data-testid=result]')?.dataset.state === 'reading');
+      } else if (names.length > 0) await chooseFiles(page, names.map(path));
+      await page.evaluate(axeSource);
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        const violations = await page.evaluate(async () => (await window.axe.run()).violations
+          .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(' ')).join(', ')}`));
+        assert.deepEqual(violations, [], scheme);
+      }
+      await page.close();
+    });
+  }
+
+  test('from the keyboard alone: to where reading stopped, the console text, and a result removed', async () => {
     const { page } = await openPage(server.url);
-    await chooseFiles(page, [path('framed-2x.png'), path('screenshot.png')]);
-    const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-    await page.evaluate(axeSource);
-    const violations = await page.evaluate(async () => (await window.axe.run()).violations
-      .map(({ id, nodes }) => `${id}: ${nodes.map((node) => node.target.join(' ')).join(', ')}`));
-    assert.deepEqual(violations, []);
+    await chooseFiles(page, [path('screenshot.png'), path('list.pcx')]);
+    await page.evaluate(() => document.activeElement?.blur());
+    // Tabs forward until the first element matching `selector` has the focus.
+    const tabTo = async (selector) => {
+      for (let presses = 0; presses < 40; ++presses) {
+        await page.keyboard.press('Tab');
+        if (await page.evaluate((s) => document.activeElement === document.querySelector(s), selector)) return;
+      }
+      assert.fail(`no focus on ${selector}`);
+    };
+    await tabTo('.jump');
+    await page.keyboard.press('Enter');
+    assert.ok(await page.$eval('.strip-scroll', (scroller) => scroller.scrollLeft > 0));
+    await tabTo('.console-box summary');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('.console-box', (details) => details.open), true);
+    await page.keyboard.down('Shift');
+    for (let presses = 0; presses < 40 && !(await page.evaluate(() => document.activeElement.matches('.remove'))); ++presses) {
+      await page.keyboard.press('Tab');
+    }
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    const left = await readResults(page);
+    assert.deepEqual(left.map((result) => result.name), ['list.pcx']);
+    assert.ok(await page.evaluate(() => document.activeElement.matches('.remove')), 'the focus on the next result');
+    assert.equal(await page.$eval('[data-testid=compare]', (section) => section.hidden), true);
+    await page.close();
+  });
+
+  test('on a phone: choose or paste, a long name in two lines at most, the magnified line keeps its key and goes to the stop', async () => {
+    const { page } = await openPage(server.url, { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+    const shown = (selector) => page.$eval(selector, (element) => getComputedStyle(element).display !== 'none');
+    assert.deepEqual([await shown('.for-touch'), await shown('.for-pointer')], [true, false]);
+    const longName = `${'a-very-long-screenshot-name-'.repeat(7)}.png`;
+    copyFileSync(path('long-line.png'), path(longName));
+    const [long] = await chooseFiles(page, [path(longName)]);
+    assert.equal(long.grfids, ids(fixtures['long-line.png'].grfids));
+    const layout = await page.evaluate(() => {
+      const title = document.querySelector('.name');
+      const section = document.querySelector('[data-testid=result]');
+      return {
+        lines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).lineHeight)),
+        nameTimes: section.innerText.split(title.textContent).length - 1,
+        overflow: document.documentElement.scrollWidth - window.innerWidth,
+        smallestButton: Math.min(...[...document.querySelectorAll('button')].filter((b) => b.offsetParent).map((b) => b.getBoundingClientRect().height)),
+        hint: document.querySelector('.strip-hint').textContent,
+      };
+    });
+    assert.ok(layout.lines <= 2, `${layout.lines} lines`);
+    assert.equal(layout.nameTimes, 1);
+    assert.equal(layout.overflow, 0);
+    assert.ok(layout.smallestButton >= 44, `${layout.smallestButton} px`);
+    assert.match(layout.hint, /scroll it sideways/);
+    // Straight to where reading stopped: the stop's frame in view, and the key still drawn at the left.
+    await page.$eval('.jump', (button) => button.scrollIntoView({ block: 'center' }));
+    await page.click('.jump');
+    const seen = await page.waitForFunction(() => {
+      const canvas = document.querySelector('[data-testid=strip]');
+      const { left, drawn } = canvas.dataset;
+      return drawn === 'true' && Number(left) > 0 && { ...canvas.dataset };
+    });
+    const { left, view, cell, margin, lineTop, lineHeight, keyWidth } = await seen.jsonValue();
+    const stopX = Number(margin) + 1904.5 * Number(cell) - Number(left);
+    assert.ok(stopX > Number(keyWidth) && stopX < Number(view), `stop at ${stopX} of ${view}`);
+    const drawnAt = (x, y) => page.$eval('[data-testid=strip]', (canvas, x, y) => Array.from(canvas.getContext('2d')
+      .getImageData(Math.floor(x * Number(canvas.dataset.scale)), Math.floor(y * Number(canvas.dataset.scale)), 1, 1).data), x, y);
+    assert.ok(isMark(await drawnAt(stopX, Number(lineTop) - 7)));
+    const middle = Number(lineTop) + Math.floor(Number(lineHeight) / 2);
+    for (const digit of [0, 9, 15]) {
+      const [r, g, b] = await drawnAt(Number(margin) + (digit + 0.5) * Number(cell), middle);
+      assert.deepEqual([r, g, b], fixtures['long-line.png'].key[digit], `key digit ${digit}`);
+    }
     await page.close();
   });
 });
@@ -402,14 +683,14 @@ describe('the page opened from disk', () => {
     const [example, capture] = await chooseFiles(page, [path('screenshot.png'), path('example-window.png')]);
     assert.equal(example.console, nativeConsole('screenshot.png'));
     assert.notEqual(example.strip, null);
-    assert.equal(capture.found.grfids, fixtures['example-window.png'].grfids.join('\n'));
+    assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(problems, []);
     // For the README: a list read on line 21, and one found in a window
     // capture; the view as tall as the page, so that every strip is drawn.
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
     await page.setViewport({ width: 1000, height });
-    await page.waitForFunction(() => [...document.querySelectorAll('canvas')].every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid=strip]')].every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
     await page.screenshot({ path: join(distDir, '..', 'web-page.png') });
     await page.close();
   });
