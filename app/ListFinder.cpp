@@ -203,7 +203,7 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     std::vector<uint32_t>& waiting = Waiting(scale, top);
     if (m_readLine[scale] != top) {
         m_readLine[scale] = top;
-        std::fill(m_readings[scale].begin(), m_readings[scale].end(), LatestReadings{});
+        std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
         m_lastKeyEnd[scale] = 0;
     }
     const Colour* row = Row(top);
@@ -259,29 +259,38 @@ bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) c
 
 // Two kinds of start are not read, among those a whole number of slots into
 // earlier readings of their line:
-//  - one with an earlier reading's key, its colours in their order, starts
-//    the rest of that list: reading it again would find nothing new;
-//  - one inside the latest two readings is inside a pattern that keeps
-//    giving keys, not a painted list; reading it would let a row of ever
-//    new keys cost its width for every key.
-// Either way each sample is read at most twice for each alignment, and the
-// cost stays linear in the picture.
+//  - one inside two of them is inside a pattern that keeps giving keys, not
+//    a painted list; reading it would let a row of ever new keys cost its
+//    width for every key;
+//  - one inside a single earlier reading, with that reading's key, its
+//    colours in their order, starts the rest of that list: reading it again
+//    would find nothing new.
+// A sample inside three readings of one alignment would have the third
+// start inside the first two, so each is inside at most two; a reading turns
+// at most twice what it reads, or kFirstSamples, into digits. The cost stays
+// linear in the picture whatever its rows hold.
 bool ListFinder::IsPassedOver(uint32_t top, uint32_t x, uint32_t scale) const
 {
-    const LatestReadings& earlier = m_readings[scale][x % (kSlotWidth * scale)];
-    if (earlier.latest.Covers(x) && earlier.before.Covers(x))
-        return true;
+    const FarthestReadings& earlier = m_readings[scale][x % (kSlotWidth * scale)];
+    if (earlier.second.Covers(x))
+        return true;  // and so does the farthest
+    if (!earlier.farthest.Covers(x))
+        return false;
     const Colour* row = Row(top);
-    for (const Reading& reading : {earlier.latest, earlier.before}) {
-        if (!reading.Covers(x))
-            continue;
-        uint32_t digit = 0;
-        while (digit < kDigitKeyLength && row[x + scale * digit] == row[reading.start + scale * digit])
-            ++digit;
-        if (digit == kDigitKeyLength)
-            return true;
+    uint32_t digit = 0;
+    while (digit < kDigitKeyLength && row[x + scale * digit] == row[earlier.farthest.start + scale * digit])
+        ++digit;
+    return digit == kDigitKeyLength;
+}
+
+void ListFinder::FarthestReadings::Add(const Reading& reading)
+{
+    if (reading.end > farthest.end) {
+        second = farthest;
+        farthest = reading;
+    } else if (reading.end > second.end) {
+        second = reading;
     }
-    return false;
 }
 
 void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow)
@@ -301,11 +310,10 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
     }
+    m_samplesConverted += converted;
     if (m_candidate.grfids.empty())
         return;
-    LatestReadings& readings = m_readings[scale][x % (kSlotWidth * scale)];
-    readings.before = readings.latest;
-    readings.latest = Reading{x, x + scale * m_candidate.stopPixel};
+    m_readings[scale][x % (kSlotWidth * scale)].Add(Reading{x, x + scale * m_candidate.stopPixel});
 
     const int32_t evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
                                    m_width, x, scale, m_digits.data(), m_candidate);

@@ -85,6 +85,9 @@ public:
     // How many other places counted as a list. The same list read again from
     // a key further on in an earlier reading is not another place.
     uint32_t OthersSeen() const { return m_others; }
+    // How many samples were turned into digits so far: the search's work,
+    // which grows with the picture's size, whatever its rows hold.
+    uint64_t SamplesConverted() const { return m_samplesConverted; }
 
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
@@ -149,17 +152,20 @@ private:
     std::vector<uint64_t> m_seenRecently;
     std::vector<uint64_t> m_runStarts;
     // The readings that found GRFIDs on the line being read, per scale: for
-    // each start modulo a slot's width in pixels, the latest two, each from
-    // its start up to where it stopped.
+    // each start modulo a slot's width in pixels, the two that reach
+    // farthest, each from its start up to where it stopped. Every earlier
+    // reading starts before the start being weighed, so these two are the
+    // ones that cover it if any do.
     struct Reading {
         uint32_t start = 0, end = 0;
         bool Covers(uint32_t x) const { return start < x && x < end; }
     };
-    struct LatestReadings {
-        Reading latest, before;
+    struct FarthestReadings {
+        Reading farthest, second;
+        void Add(const Reading& reading);
     };
     uint32_t m_readLine[kLargestScale + 1] = {~0u, ~0u, ~0u, ~0u, ~0u};
-    std::vector<LatestReadings> m_readings[kLargestScale + 1];
+    std::vector<FarthestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's
@@ -167,4 +173,5 @@ private:
     bool m_found = false;
     FoundList m_best;
     uint32_t m_others = 0;
+    uint64_t m_samplesConverted = 0;
 };

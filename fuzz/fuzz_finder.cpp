@@ -1,5 +1,6 @@
 // The finder against a plain search of every place. The input's first byte
-// chooses the width (1 to 256 pixels); every further byte is one pixel, a
+// chooses the width (1 to 224 pixels, then 256 to 1,248 in steps of 32, wide
+// enough for patterns of keys to repeat); every further byte is one pixel, a
 // palette index given the test palette's colour, so that small inputs can
 // hold lists. What the finder reports must be a list where it says, decoded
 // the same when that line is sampled at that scale, weighed the same, and
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return -1;
-    Screenshot indexed(1 + data[0], static_cast<uint32_t>((size - 1) / (1 + data[0])));
+    const uint32_t width = data[0] < 224 ? 1 + data[0] : 256 + 32 * (data[0] - 224u);
+    Screenshot indexed(width, static_cast<uint32_t>((size - 1) / width));
     std::copy_n(data + 1, indexed.pixels.size(), indexed.pixels.begin());
     const Picture picture{indexed.width, indexed.height, RgbaPixels(indexed)};
 
@@ -92,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every place, line by line and scale by scale from the left. A place
     // is read when its first slot is in its key. Passed over: a key starting
     // inside the key of the last list on the line, and, of the starts a whole
-    // number of slots into the latest two readings of their alignment that
-    // found GRFIDs, one inside both, or with the key of either, its colours
-    // in their order (the same list again).
+    // number of slots into earlier readings of their line that found GRFIDs,
+    // one inside two of them, or inside one with its key, its colours in
+    // their order (the same list again).
     std::optional<Place> best;
     uint32_t counted = 0;
     for (uint32_t y = 0; y < picture.height; ++y) {
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             struct Reading {
                 uint32_t start, end;
             };
-            // Per alignment, the readings with GRFIDs, latest last.
+            // Per alignment, the readings with GRFIDs.
             std::vector<std::vector<Reading>> readings(kSlotWidth * scale);
             uint32_t lastKeyEnd = 0;
             for (uint32_t x = 0; x < picture.width; ++x) {
@@ -115,15 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (list.outcome == GrfidList::Outcome::UnknownColour && list.stopPixel < kFirstSlotStart + kSlotWidth)
                     continue;  // the first slot is not in the key: nothing was read
                 std::vector<Reading>& earlier = readings[x % (kSlotWidth * scale)];
-                const auto covers = [x](const Reading& reading) { return reading.start < x && x < reading.end; };
-                const size_t count = earlier.size();
-                bool passedOver = count >= 2 && covers(earlier[count - 1]) && covers(earlier[count - 2]);
-                for (size_t back = 1; back <= 2 && back <= count && !passedOver; ++back) {
-                    const Reading& reading = earlier[count - back];
-                    bool sameKey = covers(reading);
-                    for (uint32_t digit = 0; sameKey && digit < kDigitKeyLength; ++digit)
-                        sameKey = picture.At(x + scale * digit, y) == picture.At(reading.start + scale * digit, y);
-                    passedOver = sameKey;
+                std::vector<const Reading*> covering;
+                for (const Reading& reading : earlier)
+                    if (reading.start < x && x < reading.end)
+                        covering.push_back(&reading);
+                bool passedOver = covering.size() >= 2;
+                if (covering.size() == 1) {
+                    passedOver = true;
+                    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+                        passedOver &= picture.At(x + scale * digit, y) == picture.At(covering[0]->start + scale * digit, y);
                 }
                 if (passedOver || list.grfids.empty())
                     continue;

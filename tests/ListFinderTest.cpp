@@ -299,6 +299,25 @@ TEST(ListFinder, ComparesColoursWithTheirAlpha)
     EXPECT_EQ(found->grfids, kList);
 }
 
+// A row of ever new keys costs in proportion to its width, whatever the
+// readings from them: the samples turned into digits, per pixel, do not grow
+// with the width.
+TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
+{
+    const auto convertedPerPixel = [](uint32_t width) {
+        const Screenshot picture = AlternatingReadings(width, 2);
+        ListFinder finder(width);
+        const Bytes rgba = RgbaPixels(picture);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            finder.AddRow(&rgba[static_cast<size_t>(y) * width * 4]);
+        finder.Finish();
+        return static_cast<double>(finder.SamplesConverted()) / (static_cast<double>(width) * picture.height);
+    };
+    const double narrow = convertedPerPixel(1920), wide = convertedPerPixel(7680);
+    EXPECT_GT(narrow, 1.0);  // the readings were made
+    EXPECT_LT(wide, narrow * 1.1);
+}
+
 TEST(ListFinder, FindsNothingInNoise)
 {
     const uint32_t width = 500, height = 200;

@@ -67,6 +67,12 @@ void PaintListLine(unsigned char* line, uint32_t width, const DigitKey& key, con
 // must store as runs).
 DigitKey TestKey();
 
+// Rows on which a search finds a key every 48 pixels, and readings from
+// them long and short by turns: each long one reads to the line's end, each
+// short one is stopped one slot on by a colour outside its key, inside the
+// long ones'. Every row alike.
+Screenshot AlternatingReadings(uint32_t width, uint32_t height);
+
 // Where the bytes of a file go as they are made, and the source of its
 // rows: `row(y, pixels)` fills the `width` pixels of line y.
 using ByteSink = std::function<void(const unsigned char* bytes, size_t count)>;
