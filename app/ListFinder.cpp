@@ -353,8 +353,8 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
 {
     const auto at = [&](uint32_t sample) { return x + scale * sample; };
     // How far the block's colour is from the nearest of the pixels just
-    // above and below it: over its left edge, and one pixel to either side.
-    // With no row above or below, nothing tells it from the picture.
+    // above and below it: over its left edge, and one pixel to either side;
+    // kNothingAround in a picture no taller than the blocks.
     const auto distanceAround = [&](uint32_t sample) {
         const uint32_t left = at(sample), colour = line[left];
         uint32_t nearest = kNothingAround;
@@ -393,7 +393,8 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
             points -= 1;
         } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)]) {
             const uint32_t distance = distanceAround(sample);
-            if (standsApart(distance))
+            // With no row around, a new digit has only itself to show.
+            if (standsApart(distance) || distance == kNothingAround)
                 points += kApartWeight;
             else if (distance > 0 && distance <= kCloseColours)
                 points += 1;

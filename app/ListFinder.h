@@ -20,7 +20,9 @@
 //     its colour (every channel within kCloseColours): a list stands apart
 //     from the rows around it, a gradient does not;
 //   - a digit sample earns kApartWeight when it is new and stands apart so,
-//     1 when new but close to, not the same as, a colour around it. New:
+//     or when new in a picture no taller than the blocks, which has nothing
+//     around them to weigh; 1 when new but close to, not the same as, a
+//     colour around it. New:
 //     unlike the sample before and the one before that, more than
 //     kSmoothStep digits from the sample before, not the pixel left of it
 //     again. A run, a gradient going on and a pattern repeating itself

@@ -32,11 +32,6 @@ struct Picture {
         std::memcpy(&colour, &rgba[(static_cast<size_t>(y) * width + x) * 4], 4);
         return colour;
     }
-    const ListFinder::Colour* Row(uint32_t y) const
-    {
-        return y < height ? reinterpret_cast<const ListFinder::Colour*>(&rgba[static_cast<size_t>(y) * width * 4])
-                          : nullptr;
-    }
 };
 
 // The line from (x, y) at `scale` as digits of its first 16 samples, or
@@ -62,6 +57,70 @@ std::optional<Bytes> DigitsAt(const Picture& picture, uint32_t x, uint32_t y, ui
         digits.push_back(static_cast<unsigned char>(digit - key));
     }
     return digits;
+}
+
+// The evidence of a place, worked out from the rule as ListFinder.h states
+// it, apart from the finder's own code.
+int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t scale, const Bytes& digits,
+                      const GrfidList& list)
+{
+    const auto channelDistance = [&](uint32_t a, uint32_t ay, uint32_t b, uint32_t by) {
+        uint32_t largest = 0;
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            const int first = picture.rgba[(static_cast<size_t>(ay) * picture.width + a) * 4 + channel];
+            const int second = picture.rgba[(static_cast<size_t>(by) * picture.width + b) * 4 + channel];
+            largest = std::max<uint32_t>(largest, static_cast<uint32_t>(std::abs(first - second)));
+        }
+        return largest;
+    };
+    // The rows just outside the blocks, and the nearest colour in them to a
+    // block's: over its left edge and one pixel to either side. None: -1.
+    std::vector<uint32_t> around;
+    if (y > 0)
+        around.push_back(y - 1);
+    if (y + scale < picture.height)
+        around.push_back(y + scale);
+    const auto nearest = [&](uint32_t sample) {
+        const uint32_t left = x + scale * sample;
+        int32_t best = -1;
+        for (const uint32_t row : around)
+            for (const uint32_t pixel : {left == 0 ? 0 : left - 1, left, std::min(picture.width - 1, left + scale)}) {
+                const auto distance = static_cast<int32_t>(channelDistance(pixel, row, left, y));
+                if (best < 0 || distance < best)
+                    best = distance;
+            }
+        return best;
+    };
+    const int32_t close = static_cast<int32_t>(ListFinder::kCloseColours);
+
+    int32_t points = 0;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        if (nearest(digit) > close)
+            ++points;
+    uint32_t slots = static_cast<uint32_t>(list.grfids.size());
+    if (list.outcome == GrfidList::Outcome::ZeroSlot)
+        ++slots;
+    const uint32_t end =
+        list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel : kFirstSlotStart + kSlotWidth * slots;
+    for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
+        const int digit = digits[sample], before = digits[sample - 2], twoBefore = digits[sample - 4];
+        const size_t slot = (sample - kFirstSlotStart) / kSlotWidth;
+        const bool sameGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
+        if (sameGrfid || (digit != before && digit - before == before - twoBefore)) {
+            --points;
+            continue;
+        }
+        const bool isNew = digit != twoBefore && std::abs(digit - before) > static_cast<int>(ListFinder::kSmoothStep) &&
+                           picture.At(x + scale * sample - 1, y) != picture.At(x + scale * sample, y);
+        if (!isNew)
+            continue;
+        const int32_t distance = nearest(sample);
+        if (distance < 0 || distance > close)
+            points += ListFinder::kApartWeight;
+        else if (distance > 0)
+            points += 1;
+    }
+    return points;
 }
 
 bool IsBetter(const Place& a, const Place& b)
@@ -130,9 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (passedOver || list.grfids.empty())
                     continue;
                 earlier.push_back(Reading{x, x + scale * list.stopPixel});
-                const int32_t evidence = ListFinder::Weigh(y > 0 ? picture.Row(y - 1) : nullptr, picture.Row(y),
-                                                           picture.Row(y + scale), picture.width, x, scale,
-                                                           digits->data(), list);
+                const int32_t evidence = PlainEvidence(picture, x, y, scale, *digits, list);
                 if (evidence < ListFinder::kEnoughEvidence)
                     continue;
                 lastKeyEnd = x + scale * kDigitKeyLength;

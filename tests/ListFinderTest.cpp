@@ -4,6 +4,7 @@
 #include "app/ListFinder.h"
 #include "image/PngRgba.h"
 
+#include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,17 @@ const FinderCase kCases[] = {
     {"a pixel wider than a key and a slot", Framed(Painted(200, 30, {0xCAFEF00D}), 16 + 16 + 1, 30, 0, 0),
      Found{21, 0, 1, {0xCAFEF00D}, 0, GrfidList::Outcome::LineEnd}},
     {"no list at all", Screenshot(300, 60), std::nullopt},
+    // Pictures cropped to the list: what is around it is all there is to weigh.
+    {"the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1),
+     Found{0, 0, 1, ExampleGrfids(), 0}},
+    {"the example's list line alone at scale 2",
+     Framed(Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 1280, 2, 0, 0, 2),
+     Found{0, 0, 2, ExampleGrfids(), 0}},
+    {"the example's list on the top row", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 8),
+     Found{0, 0, 1, ExampleGrfids(), 0}},
+    {"the example's list on the bottom row", Cropped(ExampleScreenshot(), 0, 0, 640, kListLineIndex + 1),
+     Found{kListLineIndex, 0, 1, ExampleGrfids(), 0}},
+    {"a gradient's row alone", Cropped(GradientBesideAList(), 0, 10, 400, 1), std::nullopt},
 };
 
 class ListFinderTest : public testing::TestWithParam<FinderCase> {};
@@ -258,6 +270,11 @@ TEST_P(RealLookAlikeTest, HoldsNoList)
     ASSERT_EQ(result, PngRgbaResult::Read);
     const std::optional<Found> found = Find(rgba, width);
     EXPECT_FALSE(found.has_value()) << "found on line " << found->line << " from pixel " << found->pixel;
+    // Nor does any of its rows alone, with nothing around it.
+    for (size_t at = 0; at < rgba.size(); at += size_t{4} * width) {
+        const std::optional<Found> inRow = Find(Bytes(rgba.begin() + at, rgba.begin() + at + 4 * width), width);
+        EXPECT_FALSE(inRow.has_value()) << "found in row " << at / (4 * width) << " alone from pixel " << inRow->pixel;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,

@@ -42,6 +42,17 @@ Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, ui
     return framed;
 }
 
+Screenshot Cropped(const Screenshot& picture, uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    if (left + width > picture.width || top + height > picture.height)
+        throw std::runtime_error("a crop outside the picture");
+    Screenshot cropped(width, height);
+    cropped.palette = picture.palette;
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(picture.Line(top + y) + left, width, cropped.Line(y));
+    return cropped;
+}
+
 Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha)
 {
     Bytes rgba;

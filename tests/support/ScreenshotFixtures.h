@@ -50,6 +50,10 @@ struct Screenshot {
 Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, uint32_t left, uint32_t top,
                   uint32_t scale = 1, unsigned char frame = 7);
 
+// The part of `picture` of `width` x `height` pixels from (`left`, `top`),
+// which it must hold, as a capture of just that part shows it.
+Screenshot Cropped(const Screenshot& picture, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
+
 // The picture in true colour: 4 bytes a pixel (red, green, blue, alpha),
 // each index given its palette colour and `alpha`, row after row.
 Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha = 255);
