@@ -73,54 +73,67 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
         }
         return largest;
     };
-    // The rows just outside the blocks, and the nearest colour in them to a
-    // block's: over its left edge and one pixel to either side. None: -1.
+    // The rows just outside the blocks.
     std::vector<uint32_t> around;
     if (y > 0)
         around.push_back(y - 1);
     if (y + scale < picture.height)
         around.push_back(y + scale);
-    const auto nearest = [&](uint32_t sample) {
+    // 3 for a block apart from the pixels around it, 2 for close to them, 1
+    // for the same as one of them, 0 for no row around.
+    const auto standing = [&](uint32_t sample) {
         const uint32_t left = x + scale * sample;
-        int32_t best = -1;
+        if (around.empty())
+            return 0;
+        if (around.size() == 2 && picture.At(left, around[0]) == picture.At(left, around[1]) &&
+            picture.At(left, around[0]) != picture.At(left, y))
+            return 3;
+        uint32_t nearest = 255;
         for (const uint32_t row : around)
-            for (const uint32_t pixel : {left == 0 ? 0 : left - 1, left, std::min(picture.width - 1, left + scale)}) {
-                const auto distance = static_cast<int32_t>(channelDistance(pixel, row, left, y));
-                if (best < 0 || distance < best)
-                    best = distance;
-            }
-        return best;
+            for (const uint32_t pixel : {left == 0 ? 0 : left - 1, left, std::min(picture.width - 1, left + scale)})
+                nearest = std::min(nearest, channelDistance(pixel, row, left, y));
+        return nearest > ListFinder::kCloseColours ? 3 : nearest > 0 ? 2 : 1;
     };
-    const int32_t close = static_cast<int32_t>(ListFinder::kCloseColours);
 
-    int32_t points = 0;
+    int32_t keyPoints = 0;
     for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        if (nearest(digit) > close)
-            ++points;
+        if (standing(digit) == 3)
+            ++keyPoints;
     uint32_t slots = static_cast<uint32_t>(list.grfids.size());
     if (list.outcome == GrfidList::Outcome::ZeroSlot)
         ++slots;
-    const uint32_t end =
-        list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel : kFirstSlotStart + kSlotWidth * slots;
+    const bool cut = list.outcome == GrfidList::Outcome::UnknownColour;
+    const uint32_t end = cut ? list.stopPixel : kFirstSlotStart + kSlotWidth * slots;
+    int32_t digitPoints = 0;
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const int digit = digits[sample], before = digits[sample - 2], twoBefore = digits[sample - 4];
         const size_t slot = (sample - kFirstSlotStart) / kSlotWidth;
         const bool sameGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
         if (sameGrfid || (digit != before && digit - before == before - twoBefore)) {
-            --points;
+            --digitPoints;
             continue;
         }
+        const uint32_t pixel = x + scale * sample;
+        const bool keyAgain = digit < 15 && pixel + scale < picture.width &&
+                              picture.At(pixel + scale, y) == picture.At(x + scale * (digit + 1), y);
         const bool isNew = digit != twoBefore && std::abs(digit - before) > static_cast<int>(ListFinder::kSmoothStep) &&
-                           picture.At(x + scale * sample - 1, y) != picture.At(x + scale * sample, y);
+                           picture.At(pixel - 1, y) != picture.At(pixel, y) && !keyAgain;
         if (!isNew)
             continue;
-        const int32_t distance = nearest(sample);
-        if (distance < 0 || distance > close)
-            points += ListFinder::kApartWeight;
-        else if (distance > 0)
-            points += 1;
+        const int where = standing(sample);
+        if (where == 3 || where == 0)
+            digitPoints += ListFinder::kApartWeight;
+        else if (where == 2)
+            digitPoints += 1;
     }
-    return points;
+    bool valueUsed[16] = {};
+    for (const uint32_t grfid : list.grfids)
+        for (int nibble = 0; nibble < 8; ++nibble)
+            valueUsed[(grfid >> (4 * nibble)) & 0xF] = true;
+    const auto values = static_cast<uint32_t>(std::count(valueUsed, valueUsed + 16, true));
+    if (list.grfids.size() >= 2 && values <= ListFinder::kFewDigitValues && digitPoints > 0)
+        digitPoints = 0;
+    return keyPoints + digitPoints - (cut ? ListFinder::kApartWeight : 0);
 }
 
 bool IsBetter(const Place& a, const Place& b)

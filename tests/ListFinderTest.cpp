@@ -279,7 +279,8 @@ TEST_P(RealLookAlikeTest, HoldsNoList)
 
 INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                          testing::Values("kicad-main-toolbar.png", "kicad-library-tables-menu.png",
-                                         "kicad-page-property.png", "oxygen-im-aim.png"));
+                                         "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
+                                         "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png"));
 
 TEST(ListFinder, HandsOverTheLineAsReadInTheFilesColours)
 {
