@@ -47,12 +47,13 @@
 // The figures came from the PNG pictures of Debian packages (see
 // bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
 // sprites and tiles, icons, and window captures with text drawn with
-// subpixel anti-aliasing in several scripts, list views and dark themes. With
-// this rule none of them holds a list, nor do those of a set of packages
-// never tuned on. Of the lists painted into them, those of two GRFIDs or
-// more are found where they were painted, with their GRFIDs, about 99 % of
-// the time, those of one GRFID about 80 %: one GRFID is often too little to
-// tell from the picture.
+// subpixel anti-aliasing in several scripts, list views and dark themes.
+// With this rule none of the pictures it was tuned on holds a list; of
+// 2,157 pictures of packages it was never tuned on, one does (a checkered
+// pattern repeating every three slots). Of the lists painted into them,
+// about 99 % of those of two GRFIDs or more are found where they were
+// painted, with their GRFIDs, and three in four of those of one GRFID: one
+// GRFID in the picture's own colours is often too little to tell.
 #pragma once
 
 #include "GrfidList.h"
