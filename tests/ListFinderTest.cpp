@@ -281,14 +281,15 @@ Bytes LookAlike(const char* name, uint32_t& width)
     return result == PngRgbaResult::Read ? rgba : Bytes{};
 }
 
-// The list of the example on its line, its key's first four colours those
-// of the picture's bands around it, as a key taken from the picture's own
-// colours has some.
+// The tests' list on line 21, its key's first four colours those of the
+// picture's bands around it, as a key taken from the picture's own colours
+// has some.
 Screenshot PictureKeyed()
 {
     Screenshot picture(200, 30);
     DigitKey key = TestKey();
-    std::copy_n("\x20\x21\x22\x23", 4, key.begin());
+    const unsigned char bands[] = {32, 33, 34, 35};  // the colours of Screenshot's bands
+    std::copy(std::begin(bands), std::end(bands), key.begin());
     PaintListLine(picture.Line(kListLineIndex), picture.width, key, kList);
     return picture;
 }
@@ -336,8 +337,9 @@ const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 8 new digits apart (24); 2 steps.
     Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
     Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
-    // The same list with 2 of its blocks the colour just above them: 14
-    // blocks apart (2 of them over one colour going on above and below).
+    // As the list at the right edge but for its four band-coloured blocks:
+    // two the colour of a pixel just above or below them, two over one band
+    // going on above and below them, which stand apart. 14 blocks apart.
     Place("a list keyed with the picture's colours", PictureKeyed(), kListLineIndex, 0, 1, 36),
     // 6 blocks apart; one new digit, the colour around it.
     CropPlace("kicad-main-toolbar.png", 4, 8, 6),
