@@ -434,8 +434,9 @@ TEST(ListFinder, KeepsTheBestPlaceBelowTheEvidenceUnconfirmed)
     EXPECT_EQ(place.evidence, 21);
     EXPECT_EQ(place.samples.size(), size_t{4} * example.width);
 
-    // A list found leaves nothing unconfirmed; no place like a list either.
-    for (const Screenshot& picture : {Painted(200, 30), Screenshot(300, 60)}) {
+    // A list found leaves nothing unconfirmed; nor does a key with no GRFID
+    // after it, however apart its blocks, nor a picture with no key.
+    for (const Screenshot& picture : {Painted(200, 30), Painted(200, 30, {}), Screenshot(300, 60)}) {
         ListFinder other(picture.width);
         const Bytes pixels = RgbaPixels(picture);
         for (uint32_t y = 0; y < picture.height; ++y)
