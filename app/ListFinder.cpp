@@ -13,7 +13,7 @@ constexpr unsigned char kOutsideKey = kDigitKeyLength;
 constexpr uint32_t kFirstSlotReach = kFirstSlotStart + kSampleStep * (kDigitsPerGrfid - 1);
 // Samples turned into digits before the first decoding; more as it needs them.
 constexpr uint32_t kFirstSamples = 64;
-// Farther than any two colours are: no row above or below.
+// Farther than any two colours are.
 constexpr uint32_t kNothingAround = 256;
 
 // The largest difference of a channel between two colours.
@@ -96,8 +96,10 @@ ListFinder::ListFinder(uint32_t width)
         m_readings[scale].resize(kSlotWidth * scale);
     }
     m_candidate.grfids.reserve(width / kSlotWidth + 1);
-    m_best.list.grfids.reserve(width / kSlotWidth + 1);
-    m_best.samples.reserve(static_cast<size_t>(width) * 4);
+    for (FoundList* place : {&m_best, &m_unconfirmed}) {
+        place->list.grfids.reserve(width / kSlotWidth + 1);
+        place->samples.reserve(static_cast<size_t>(width) * 4);
+    }
 }
 
 const ListFinder::Colour* ListFinder::Row(uint32_t y) const
@@ -203,7 +205,7 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     std::vector<uint32_t>& waiting = Waiting(scale, top);
     if (m_readLine[scale] != top) {
         m_readLine[scale] = top;
-        std::fill(m_readings[scale].begin(), m_readings[scale].end(), LatestReadings{});
+        std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
         m_lastKeyEnd[scale] = 0;
     }
     const Colour* row = Row(top);
@@ -259,29 +261,38 @@ bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) c
 
 // Two kinds of start are not read, among those a whole number of slots into
 // earlier readings of their line:
-//  - one with an earlier reading's key, its colours in their order, starts
-//    the rest of that list: reading it again would find nothing new;
-//  - one inside the latest two readings is inside a pattern that keeps
-//    giving keys, not a painted list; reading it would let a row of ever
-//    new keys cost its width for every key.
-// Either way each sample is read at most twice for each alignment, and the
-// cost stays linear in the picture.
+//  - one inside two of them is inside a pattern that keeps giving keys, not
+//    a painted list; reading it would let a row of ever new keys cost its
+//    width for every key;
+//  - one inside a single earlier reading, with that reading's key, its
+//    colours in their order, starts the rest of that list: reading it again
+//    would find nothing new.
+// A sample inside three readings of one alignment would have the third
+// start inside the first two, so each is inside at most two; a reading turns
+// at most twice what it reads, or kFirstSamples, into digits. The cost stays
+// linear in the picture whatever its rows hold.
 bool ListFinder::IsPassedOver(uint32_t top, uint32_t x, uint32_t scale) const
 {
-    const LatestReadings& earlier = m_readings[scale][x % (kSlotWidth * scale)];
-    if (earlier.latest.Covers(x) && earlier.before.Covers(x))
-        return true;
+    const FarthestReadings& earlier = m_readings[scale][x % (kSlotWidth * scale)];
+    if (earlier.second.Covers(x))
+        return true;  // and so does the farthest
+    if (!earlier.farthest.Covers(x))
+        return false;
     const Colour* row = Row(top);
-    for (const Reading& reading : {earlier.latest, earlier.before}) {
-        if (!reading.Covers(x))
-            continue;
-        uint32_t digit = 0;
-        while (digit < kDigitKeyLength && row[x + scale * digit] == row[reading.start + scale * digit])
-            ++digit;
-        if (digit == kDigitKeyLength)
-            return true;
+    uint32_t digit = 0;
+    while (digit < kDigitKeyLength && row[x + scale * digit] == row[earlier.farthest.start + scale * digit])
+        ++digit;
+    return digit == kDigitKeyLength;
+}
+
+void ListFinder::FarthestReadings::Add(const Reading& reading)
+{
+    if (reading.end > farthest.end) {
+        second = farthest;
+        farthest = reading;
+    } else if (reading.end > second.end) {
+        second = reading;
     }
-    return false;
 }
 
 void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow)
@@ -301,68 +312,87 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
     }
+    m_samplesConverted += converted;
     if (m_candidate.grfids.empty())
         return;
-    LatestReadings& readings = m_readings[scale][x % (kSlotWidth * scale)];
-    readings.before = readings.latest;
-    readings.latest = Reading{x, x + scale * m_candidate.stopPixel};
+    m_readings[scale][x % (kSlotWidth * scale)].Add(Reading{x, x + scale * m_candidate.stopPixel});
 
     const int32_t evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
                                    m_width, x, scale, m_digits.data(), m_candidate);
-    if (evidence < kEnoughEvidence)
+    if (evidence < kEnoughEvidence) {
+        // Kept for a person to check only while no list is found.
+        if (!m_found && evidence >= kUnconfirmedEvidence &&
+            (!m_hasUnconfirmed || IsBetter(evidence, top, x, scale, m_unconfirmed))) {
+            m_hasUnconfirmed = true;
+            Keep(m_unconfirmed, evidence, top, x, scale);
+        }
         return;
+    }
     m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
     if (!m_found) {
         m_found = true;
+        m_hasUnconfirmed = false;
     } else {
         ++m_others;
-        if (!IsBetterThanBest(evidence, top, x, scale))
+        if (!IsBetter(evidence, top, x, scale, m_best))
             return;
     }
-    m_best.line = top;
-    m_best.pixel = x;
-    m_best.scale = scale;
-    m_best.evidence = evidence;
-    m_best.list = m_candidate;
-    m_best.samples.resize(static_cast<size_t>(samples) * 4);
-    for (uint32_t i = 0; i < samples; ++i)
-        std::memcpy(&m_best.samples[static_cast<size_t>(i) * 4], &row[x + scale * i], 4);
+    Keep(m_best, evidence, top, x, scale);
 }
 
-bool ListFinder::IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const
+void ListFinder::Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const
 {
-    if (evidence != m_best.evidence)
-        return evidence > m_best.evidence;
-    if (top != m_best.line)
-        return top < m_best.line;
-    if (x != m_best.pixel)
-        return x < m_best.pixel;
-    return scale < m_best.scale;
+    const Colour* row = Row(top);
+    const uint32_t samples = (m_width - x) / scale;
+    place.line = top;
+    place.pixel = x;
+    place.scale = scale;
+    place.evidence = evidence;
+    place.list = m_candidate;
+    place.samples.resize(static_cast<size_t>(samples) * 4);
+    for (uint32_t i = 0; i < samples; ++i)
+        std::memcpy(&place.samples[static_cast<size_t>(i) * 4], &row[x + scale * i], 4);
+}
+
+bool ListFinder::IsBetter(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale, const FoundList& than)
+{
+    if (evidence != than.evidence)
+        return evidence > than.evidence;
+    if (top != than.line)
+        return top < than.line;
+    if (x != than.pixel)
+        return x < than.pixel;
+    return scale < than.scale;
 }
 
 int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width, uint32_t x,
                           uint32_t scale, const unsigned char* digits, const GrfidList& list)
 {
     const auto at = [&](uint32_t sample) { return x + scale * sample; };
-    // How far the block's colour is from the nearest of the pixels just
-    // above and below it: over its left edge, and one pixel to either side.
-    // With no row above or below, nothing tells it from the picture.
-    const auto distanceAround = [&](uint32_t sample) {
+    // How a block stands against the pixels just above and below it: over
+    // its left edge, and one pixel to either side.
+    enum class Around { Apart, Close, Same, Nothing };
+    const auto around = [&](uint32_t sample) {
         const uint32_t left = at(sample), colour = line[left];
+        if (above == nullptr && below == nullptr)
+            return Around::Nothing;  // a picture no taller than the blocks
+        // One colour above and below, not the block's: the picture goes on
+        // behind it, however close their colours.
+        if (above != nullptr && below != nullptr && above[left] == below[left] && above[left] != colour)
+            return Around::Apart;
         uint32_t nearest = kNothingAround;
-        for (const Colour* around : {above, below}) {
-            if (around == nullptr)
+        for (const Colour* row : {above, below}) {
+            if (row == nullptr)
                 continue;
             for (uint32_t pixel : {left > 0 ? left - 1 : left, left, std::min(width - 1, left + scale)})
-                nearest = std::min(nearest, ColourDistance(around[pixel], colour));
+                nearest = std::min(nearest, ColourDistance(row[pixel], colour));
         }
-        return nearest;
+        return nearest > kCloseColours ? Around::Apart : nearest > 0 ? Around::Close : Around::Same;
     };
-    const auto standsApart = [](uint32_t distance) { return distance > kCloseColours && distance != kNothingAround; };
 
-    int32_t points = 0;
+    int32_t keyPoints = 0;
     for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        points += standsApart(distanceAround(digit));
+        keyPoints += around(digit) == Around::Apart;
 
     // The digit samples read: every slot up to where reading stopped, the
     // all-zero slot included, and none past a colour outside the key. A
@@ -372,6 +402,7 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
                            (list.outcome == GrfidList::Outcome::ZeroSlot ? 1 : 0);
     const uint32_t end = list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel
                                                                             : kFirstSlotStart + kSlotWidth * slots;
+    int32_t digitPoints = 0;
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
@@ -381,17 +412,32 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
         const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
                                    static_cast<int>(before) - static_cast<int>(twoBefore);
         const uint32_t step = digit > before ? digit - before : before - digit;
+        // The key's own colours in the key's order: the picture going on
+        // as it went in the key, not a digit of its own.
+        const bool keyGoesOn = digit + 1 < kDigitKeyLength && at(sample + 1) < width &&
+                               line[at(sample + 1)] == line[at(digit + 1)];
         if (repeatedGrfid || (digit != before && continuesStep)) {
-            points -= 1;
-        } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)]) {
-            const uint32_t distance = distanceAround(sample);
-            if (standsApart(distance))
-                points += kApartWeight;
-            else if (distance > 0 && distance <= kCloseColours)
-                points += 1;
+            digitPoints -= 1;
+        } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)] && !keyGoesOn) {
+            const Around where = around(sample);
+            // With no row around, a new digit has only itself to show.
+            if (where == Around::Apart || where == Around::Nothing)
+                digitPoints += kApartWeight;
+            else if (where == Around::Close)
+                digitPoints += 1;
         }
         twoBefore = before;
         before = digit;
     }
-    return points;
+    // Several GRFIDs of so few digit values are text of one colour on
+    // another: their digits earn nothing.
+    uint32_t values = 0;
+    for (const uint32_t grfid : list.grfids)
+        for (uint32_t shift = 0; shift < 32; shift += 4)
+            values |= 1u << ((grfid >> shift) & 0xF);
+    if (list.grfids.size() >= 2 && static_cast<uint32_t>(__builtin_popcount(values)) <= kFewDigitValues)
+        digitPoints = std::min(digitPoints, 0);
+    // A list shows its end: a reading cut short shows less of itself.
+    const int32_t cut = list.outcome == GrfidList::Outcome::UnknownColour ? kApartWeight : 0;
+    return keyPoints + digitPoints - cut;
 }

@@ -15,31 +15,45 @@
 // gives 16 different colours in a row, and a flat run, a ramp going on or
 // a repeated pattern after them decodes to GRFIDs. A candidate counts as a
 // list only with enough evidence that it was painted, not taken from the
-// picture around it (Weigh):
-//   - a key block earns 1 when no pixel just above or below it is close to
-//     its colour (every channel within kCloseColours): a list stands apart
-//     from the rows around it, a gradient does not;
-//   - a digit sample earns kApartWeight when it is new and stands apart so,
-//     1 when new but close to, not the same as, a colour around it. New:
-//     unlike the sample before and the one before that, more than
-//     kSmoothStep digits from the sample before, not the pixel left of it
-//     again. A run, a gradient going on and a pattern repeating itself
-//     explain their samples: no evidence;
+// picture around it (Weigh). A block stands apart from the rows just above
+// and below it when no pixel of theirs over its left edge or one pixel to
+// either side is close to its colour (every channel within kCloseColours),
+// or when the pixels straight above and below it are one colour, not its
+// own (the picture going on behind the list); it is close when the nearest
+// of those pixels is close but not its colour. Then:
+//   - a key block earns 1 when it stands apart: a list stands apart from
+//     the rows around it, a gradient does not;
+//   - a digit sample earns kApartWeight when it is new and stands apart, or
+//     is new in a picture no taller than the blocks, which has nothing
+//     around them to weigh; 1 when new and close. New: unlike the sample
+//     before and the one before that, more than kSmoothStep digits from the
+//     sample before, not the pixel left of it again, and not followed by the
+//     key block after its own (the picture going on as it went in the key).
+//     A run, a gradient going on and a pattern repeating itself explain
+//     their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
 //     it (a ramp read at every other pixel), and so does every digit of a
-//     GRFID that repeats the one before: a list holds different GRFIDs.
+//     GRFID that repeats the one before: a list holds different GRFIDs;
+//   - two GRFIDs or more that use kFewDigitValues digit values or fewer
+//     between them are text of one colour on another: their digits earn
+//     nothing, though they may still cost;
+//   - a reading cut by a colour outside the key costs kApartWeight: a list
+//     shows its end, at its all-zero slot or the picture's edge.
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
 // then the topmost, the leftmost, the smallest scale. A key starting inside
 // the key of a list already found on its line is that list read from the
 // wrong pixel, and is not read.
 //
-// The figures came from the PNG pictures of eight Debian packages
-// (documentation screenshots, game sprites and tiles, icons; see
-// bench/real-pictures): of the 5,978 of at least 3 KB, 4,008 hold a
-// candidate; with this rule none of the 16,327 that decode holds a list,
-// nor do 1,009 pictures of five other packages kept aside. Of 2,000 lists
-// painted into them at random, 96.5 % are found where they were painted,
-// with their GRFIDs; most of the rest hold one GRFID, too little to tell.
+// The figures came from the PNG pictures of Debian packages (see
+// bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
+// sprites and tiles, icons, and window captures with text drawn with
+// subpixel anti-aliasing in several scripts, list views and dark themes.
+// With this rule none of the pictures it was tuned on holds a list; of
+// 2,157 pictures of packages it was never tuned on, one does (a checkered
+// pattern repeating every three slots). Of the lists painted into them,
+// about 99 % of those of two GRFIDs or more are found where they were
+// painted, with their GRFIDs, and three in four of those of one GRFID: one
+// GRFID in the picture's own colours is often too little to tell.
 #pragma once
 
 #include "GrfidList.h"
@@ -68,6 +82,10 @@ public:
     static constexpr uint32_t kCloseColours = 24;
     static constexpr uint32_t kSmoothStep = 2;
     static constexpr int32_t kApartWeight = 3;
+    static constexpr uint32_t kFewDigitValues = 2;
+    // The floor of a place kept unconfirmed: real pictures without a list
+    // rarely hold one (see bench/real-pictures).
+    static constexpr int32_t kUnconfirmedEvidence = 16;
 
     // For a picture `width` pixels wide.
     explicit ListFinder(uint32_t width);
@@ -85,6 +103,16 @@ public:
     // How many other places counted as a list. The same list read again from
     // a key further on in an earlier reading is not another place.
     uint32_t OthersSeen() const { return m_others; }
+    // Where no place counts as a list: whether some place looked like one
+    // all the same, with at least kUnconfirmedEvidence points, and the best
+    // of those (in the order above), for a person who knows the list to
+    // check by eye. Where none did, nothing in the picture looked like a
+    // list at all.
+    bool HasUnconfirmed() const { return m_hasUnconfirmed; }
+    const FoundList& Unconfirmed() const { return m_unconfirmed; }
+    // How many samples were turned into digits so far: the search's work,
+    // which grows with the picture's size, whatever its rows hold.
+    uint64_t SamplesConverted() const { return m_samplesConverted; }
 
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
@@ -131,7 +159,10 @@ private:
     bool KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const;
     bool IsPassedOver(uint32_t top, uint32_t x, uint32_t scale) const;
     void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow);
-    bool IsBetterThanBest(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const;
+    // Whether a place is better than `than`: the order of Best().
+    static bool IsBetter(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale, const FoundList& than);
+    // Keeps the candidate just read from (x, top) as `place`, with its samples.
+    void Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const;
 
     uint32_t m_width;
     uint32_t m_rowsGiven = 0;
@@ -149,22 +180,28 @@ private:
     std::vector<uint64_t> m_seenRecently;
     std::vector<uint64_t> m_runStarts;
     // The readings that found GRFIDs on the line being read, per scale: for
-    // each start modulo a slot's width in pixels, the latest two, each from
-    // its start up to where it stopped.
+    // each start modulo a slot's width in pixels, the two that reach
+    // farthest, each from its start up to where it stopped. Every earlier
+    // reading starts before the start being weighed, so these two are the
+    // ones that cover it if any do.
     struct Reading {
         uint32_t start = 0, end = 0;
         bool Covers(uint32_t x) const { return start < x && x < end; }
     };
-    struct LatestReadings {
-        Reading latest, before;
+    struct FarthestReadings {
+        Reading farthest, second;
+        void Add(const Reading& reading);
     };
     uint32_t m_readLine[kLargestScale + 1] = {~0u, ~0u, ~0u, ~0u, ~0u};
-    std::vector<LatestReadings> m_readings[kLargestScale + 1];
+    std::vector<FarthestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's
     GrfidList m_candidate;                // reused for every candidate
     bool m_found = false;
     FoundList m_best;
+    bool m_hasUnconfirmed = false;
+    FoundList m_unconfirmed;
     uint32_t m_others = 0;
+    uint64_t m_samplesConverted = 0;
 };

@@ -1,8 +1,10 @@
-// The finder's cost beside libpng's: paints two true-colour pictures, a
+// The finder's cost beside libpng's: paints true-colour pictures, a
 // screenshot-like one (flat panels, lines of text, the list inside a
-// window's frame) and random noise, writes each as an RGB PNG with the
-// tests' file writer, and times, in this process, libpng decoding that PNG
-// row by row and the finder going through its rows.
+// window's frame), random noise, and 16384 x 1024 rows of keys whose
+// readings are long and short by turns (the hardest rows known for the
+// finder, a small PNG), writes each as an RGB PNG with the tests' file
+// writer, and times, in this process, libpng decoding that PNG row by row
+// and the finder going through its rows.
 //
 //   finder_bench [RUNS] [WIDTH HEIGHT]     (defaults: 7, 3840 x 2160)
 //
@@ -196,14 +198,18 @@ int main(int argc, char* argv[])
     const Screenshot screenshot = ScreenshotLike(width, height);
     const Screenshot paletteNoise = PaletteNoise(width, height);
     const Bytes noise = Noise(width, height);
+    const Screenshot alternating = AlternatingReadings(16384, 1024);
 #ifndef FINDER_BENCH_NO_PNG
     Measure("screenshot-like", RgbaPixels(screenshot), PngFile(screenshot, trueColour), width, runs);
     Measure("noise", noise, RgbPngFromRgba(width, height, noise), width, runs);
     Measure("noise of 256 colours", RgbaPixels(paletteNoise), PngFile(paletteNoise, trueColour), width, runs);
+    Measure("alternating readings, 16384 x 1024", RgbaPixels(alternating), PngFile(alternating, trueColour),
+            alternating.width, runs);
 #else
     Measure("screenshot-like", RgbaPixels(screenshot), {}, width, runs);
     Measure("noise", noise, {}, width, runs);
     Measure("noise of 256 colours", RgbaPixels(paletteNoise), {}, width, runs);
+    Measure("alternating readings, 16384 x 1024", RgbaPixels(alternating), {}, alternating.width, runs);
 #endif
     return 0;
 }

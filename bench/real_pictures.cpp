@@ -4,12 +4,14 @@
 //   real_pictures paint LIST N SEED    N lists painted into pictures of LIST
 //
 // `search` prints a line per picture: path, width, height, milliseconds to
-// decode it alone and to search the decoded rows, and what the search
-// reported (every report there is a false one). `paint` paints a list into
-// a picture chosen at random, at a random place, and prints a line per list:
-// whether the search found it where it was painted, with its GRFIDs (up to
-// the cut for a cut one), the picture, how the list was painted, the
-// evidence the painted place holds, and what the search reported.
+// decode it alone and to search the decoded rows, what the search reported
+// (every report there is a false one) and the place it kept unconfirmed.
+// `paint` paints a list into a picture chosen at random, at a random place,
+// and prints a line per list: whether the search found it where it was
+// painted, with its GRFIDs (up to the cut for a cut one), or kept it there
+// unconfirmed ("unconfirmed"), the picture, how the list was painted, the
+// evidence the painted place holds, what the search reported and the place
+// it kept unconfirmed.
 #include "ScreenshotFixtures.h"
 #include "app/ListFinder.h"
 #include "image/PngRgba.h"
@@ -67,22 +69,26 @@ bool Decode(const std::string& path, Picture* picture)
     return result == PngRgbaResult::Read && y > 0;
 }
 
-std::string Describe(const ListFinder& finder)
+std::string Describe(const FoundList& place)
 {
-    if (!finder.Found())
-        return "none";
-    const FoundList& best = finder.Best();
-    std::string text = "line " + std::to_string(best.line) + " pixel " + std::to_string(best.pixel) + " scale " +
-                       std::to_string(best.scale) + " evidence " + std::to_string(best.evidence) + " grfids";
+    std::string text = "line " + std::to_string(place.line) + " pixel " + std::to_string(place.pixel) + " scale " +
+                       std::to_string(place.scale) + " evidence " + std::to_string(place.evidence) + " grfids";
     char entry[16];
-    for (size_t i = 0; i < best.list.grfids.size() && i < 8; ++i) {
-        std::snprintf(entry, sizeof entry, " %X", best.list.grfids[i]);
+    for (size_t i = 0; i < place.list.grfids.size() && i < 8; ++i) {
+        std::snprintf(entry, sizeof entry, " %X", place.list.grfids[i]);
         text += entry;
     }
-    if (best.list.grfids.size() > 8)
-        text += " ... (" + std::to_string(best.list.grfids.size()) + ")";
+    if (place.list.grfids.size() > 8)
+        text += " ... (" + std::to_string(place.list.grfids.size()) + ")";
     const char* ends[] = {"zero-slot", "line-end", "repeated-colour", "cut"};
-    return text + ", " + ends[static_cast<int>(best.list.outcome)];
+    return text + ", " + ends[static_cast<int>(place.list.outcome)];
+}
+
+// What the search reported, and the place it kept unconfirmed: "none" for either.
+std::string Describe(const ListFinder& finder)
+{
+    return (finder.Found() ? Describe(finder.Best()) : "none") + "\t" +
+           (finder.HasUnconfirmed() ? Describe(finder.Unconfirmed()) : "none");
 }
 
 std::vector<std::string> ReadList(const char* path)
@@ -317,12 +323,15 @@ int Paint(const std::vector<std::string>& paths, uint32_t count, uint64_t seed)
         ++painted;
         ListFinder finder(picture.width);
         SearchPicture(picture, finder);
-        const FoundList& best = finder.Best();
-        const bool right = finder.Found() && best.line == list.line && best.pixel == list.pixel &&
-                           best.scale == list.scale && best.list.grfids == list.expected.grfids &&
-                           best.list.outcome == list.expected.outcome;
+        const auto isThePaintedList = [&list](const FoundList& place) {
+            return place.line == list.line && place.pixel == list.pixel && place.scale == list.scale &&
+                   place.list.grfids == list.expected.grfids && place.list.outcome == list.expected.outcome;
+        };
+        const char* result = finder.Found() && isThePaintedList(finder.Best()) ? "found"
+                             : finder.HasUnconfirmed() && isThePaintedList(finder.Unconfirmed()) ? "unconfirmed"
+                                                                                               : "missed";
         const int32_t evidence = WeighAt(picture, list.line, list.pixel, list.scale, list.digits, list.expected);
-        std::printf("%s\t%s\t%s\t%s\t%s\t%u\t%zu\t%d\t%s\n", right ? "found" : "missed", path.c_str(),
+        std::printf("%s\t%s\t%s\t%s\t%s\t%u\t%zu\t%d\t%s\n", result, path.c_str(),
                     list.keyKind.c_str(), list.ending.c_str(), list.oddPixels.c_str(), list.scale,
                     list.expected.grfids.size(), evidence, Describe(finder).c_str());
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -24,10 +25,16 @@ Bytes Pcx(PcxHeaderFields fields, const Bytes& body)
     return Concatenate({PcxHeader(fields), body, PcxVgaPalette()});
 }
 
-// The finder's input: the width less one, then the picture's indexes.
+// The finder's input: a byte for the width (see fuzz_finder.cpp: up to 224,
+// the width less one, from 256 on, 224 and a step of 32 pixels for each 32
+// more), then the picture's indexes.
 Bytes FinderInput(const Screenshot& picture)
 {
-    return Concatenate({{static_cast<unsigned char>(picture.width - 1)}, picture.pixels});
+    const uint32_t width = picture.width;
+    if (width > 224 && (width < 256 || width % 32 != 0 || width > 1248))
+        throw std::runtime_error("the finder's fuzz input cannot have that width");
+    const auto code = static_cast<unsigned char>(width <= 224 ? width - 1 : 224 + (width - 256) / 32);
+    return Concatenate({{code}, picture.pixels});
 }
 
 // A few lines with a list of two GRFIDs on the second.
@@ -87,6 +94,7 @@ int main(int argc, char* argv[])
             {"png-library-error.png", PngCutInImageData(png)},
             {"finder-list.bin", FinderInput(ListStrip())},
             {"finder-scale-2.bin", FinderInput(Framed(ListStrip(), 128, 9, 3, 1, 2))},
+            {"finder-alternating-readings.bin", FinderInput(AlternatingReadings(320, 2))},
             // The picture probe's kinds, whole and with hostile sizes.
             {"probe.bmp", BmpFile(small)},
             {"probe-rle8.bmp", BmpFile(small, {false, true})},

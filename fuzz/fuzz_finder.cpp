@@ -1,5 +1,6 @@
 // The finder against a plain search of every place. The input's first byte
-// chooses the width (1 to 256 pixels); every further byte is one pixel, a
+// chooses the width (1 to 224 pixels, then 256 to 1,248 in steps of 32, wide
+// enough for patterns of keys to repeat); every further byte is one pixel, a
 // palette index given the test palette's colour, so that small inputs can
 // hold lists. What the finder reports must be a list where it says, decoded
 // the same when that line is sampled at that scale, weighed the same, and
@@ -31,11 +32,6 @@ struct Picture {
         std::memcpy(&colour, &rgba[(static_cast<size_t>(y) * width + x) * 4], 4);
         return colour;
     }
-    const ListFinder::Colour* Row(uint32_t y) const
-    {
-        return y < height ? reinterpret_cast<const ListFinder::Colour*>(&rgba[static_cast<size_t>(y) * width * 4])
-                          : nullptr;
-    }
 };
 
 // The line from (x, y) at `scale` as digits of its first 16 samples, or
@@ -63,6 +59,83 @@ std::optional<Bytes> DigitsAt(const Picture& picture, uint32_t x, uint32_t y, ui
     return digits;
 }
 
+// The evidence of a place, worked out from the rule as ListFinder.h states
+// it, apart from the finder's own code.
+int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t scale, const Bytes& digits,
+                      const GrfidList& list)
+{
+    const auto channelDistance = [&](uint32_t a, uint32_t ay, uint32_t b, uint32_t by) {
+        uint32_t largest = 0;
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            const int first = picture.rgba[(static_cast<size_t>(ay) * picture.width + a) * 4 + channel];
+            const int second = picture.rgba[(static_cast<size_t>(by) * picture.width + b) * 4 + channel];
+            largest = std::max<uint32_t>(largest, static_cast<uint32_t>(std::abs(first - second)));
+        }
+        return largest;
+    };
+    // The rows just outside the blocks.
+    std::vector<uint32_t> around;
+    if (y > 0)
+        around.push_back(y - 1);
+    if (y + scale < picture.height)
+        around.push_back(y + scale);
+    // 3 for a block apart from the pixels around it, 2 for close to them, 1
+    // for the same as one of them, 0 for no row around.
+    const auto standing = [&](uint32_t sample) {
+        const uint32_t left = x + scale * sample;
+        if (around.empty())
+            return 0;
+        if (around.size() == 2 && picture.At(left, around[0]) == picture.At(left, around[1]) &&
+            picture.At(left, around[0]) != picture.At(left, y))
+            return 3;
+        uint32_t nearest = 255;
+        for (const uint32_t row : around)
+            for (const uint32_t pixel : {left == 0 ? 0 : left - 1, left, std::min(picture.width - 1, left + scale)})
+                nearest = std::min(nearest, channelDistance(pixel, row, left, y));
+        return nearest > ListFinder::kCloseColours ? 3 : nearest > 0 ? 2 : 1;
+    };
+
+    int32_t keyPoints = 0;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        if (standing(digit) == 3)
+            ++keyPoints;
+    uint32_t slots = static_cast<uint32_t>(list.grfids.size());
+    if (list.outcome == GrfidList::Outcome::ZeroSlot)
+        ++slots;
+    const bool cut = list.outcome == GrfidList::Outcome::UnknownColour;
+    const uint32_t end = cut ? list.stopPixel : kFirstSlotStart + kSlotWidth * slots;
+    int32_t digitPoints = 0;
+    for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
+        const int digit = digits[sample], before = digits[sample - 2], twoBefore = digits[sample - 4];
+        const size_t slot = (sample - kFirstSlotStart) / kSlotWidth;
+        const bool sameGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
+        if (sameGrfid || (digit != before && digit - before == before - twoBefore)) {
+            --digitPoints;
+            continue;
+        }
+        const uint32_t pixel = x + scale * sample;
+        const bool keyAgain = digit < 15 && pixel + scale < picture.width &&
+                              picture.At(pixel + scale, y) == picture.At(x + scale * (digit + 1), y);
+        const bool isNew = digit != twoBefore && std::abs(digit - before) > static_cast<int>(ListFinder::kSmoothStep) &&
+                           picture.At(pixel - 1, y) != picture.At(pixel, y) && !keyAgain;
+        if (!isNew)
+            continue;
+        const int where = standing(sample);
+        if (where == 3 || where == 0)
+            digitPoints += ListFinder::kApartWeight;
+        else if (where == 2)
+            digitPoints += 1;
+    }
+    bool valueUsed[16] = {};
+    for (const uint32_t grfid : list.grfids)
+        for (int nibble = 0; nibble < 8; ++nibble)
+            valueUsed[(grfid >> (4 * nibble)) & 0xF] = true;
+    const auto values = static_cast<uint32_t>(std::count(valueUsed, valueUsed + 16, true));
+    if (list.grfids.size() >= 2 && values <= ListFinder::kFewDigitValues && digitPoints > 0)
+        digitPoints = 0;
+    return keyPoints + digitPoints - (cut ? ListFinder::kApartWeight : 0);
+}
+
 bool IsBetter(const Place& a, const Place& b)
 {
     if (a.evidence != b.evidence)
@@ -80,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return -1;
-    Screenshot indexed(1 + data[0], static_cast<uint32_t>((size - 1) / (1 + data[0])));
+    const uint32_t width = data[0] < 224 ? 1 + data[0] : 256 + 32 * (data[0] - 224u);
+    Screenshot indexed(width, static_cast<uint32_t>((size - 1) / width));
     std::copy_n(data + 1, indexed.pixels.size(), indexed.pixels.begin());
     const Picture picture{indexed.width, indexed.height, RgbaPixels(indexed)};
 
@@ -92,9 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every place, line by line and scale by scale from the left. A place
     // is read when its first slot is in its key. Passed over: a key starting
     // inside the key of the last list on the line, and, of the starts a whole
-    // number of slots into the latest two readings of their alignment that
-    // found GRFIDs, one inside both, or with the key of either, its colours
-    // in their order (the same list again).
+    // number of slots into earlier readings of their line that found GRFIDs,
+    // one inside two of them, or inside one with its key, its colours in
+    // their order (the same list again).
     std::optional<Place> best;
     uint32_t counted = 0;
     for (uint32_t y = 0; y < picture.height; ++y) {
@@ -102,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             struct Reading {
                 uint32_t start, end;
             };
-            // Per alignment, the readings with GRFIDs, latest last.
+            // Per alignment, the readings with GRFIDs.
             std::vector<std::vector<Reading>> readings(kSlotWidth * scale);
             uint32_t lastKeyEnd = 0;
             for (uint32_t x = 0; x < picture.width; ++x) {
@@ -115,22 +189,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (list.outcome == GrfidList::Outcome::UnknownColour && list.stopPixel < kFirstSlotStart + kSlotWidth)
                     continue;  // the first slot is not in the key: nothing was read
                 std::vector<Reading>& earlier = readings[x % (kSlotWidth * scale)];
-                const auto covers = [x](const Reading& reading) { return reading.start < x && x < reading.end; };
-                const size_t count = earlier.size();
-                bool passedOver = count >= 2 && covers(earlier[count - 1]) && covers(earlier[count - 2]);
-                for (size_t back = 1; back <= 2 && back <= count && !passedOver; ++back) {
-                    const Reading& reading = earlier[count - back];
-                    bool sameKey = covers(reading);
-                    for (uint32_t digit = 0; sameKey && digit < kDigitKeyLength; ++digit)
-                        sameKey = picture.At(x + scale * digit, y) == picture.At(reading.start + scale * digit, y);
-                    passedOver = sameKey;
+                std::vector<const Reading*> covering;
+                for (const Reading& reading : earlier)
+                    if (reading.start < x && x < reading.end)
+                        covering.push_back(&reading);
+                bool passedOver = covering.size() >= 2;
+                if (covering.size() == 1) {
+                    passedOver = true;
+                    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+                        passedOver &= picture.At(x + scale * digit, y) == picture.At(covering[0]->start + scale * digit, y);
                 }
                 if (passedOver || list.grfids.empty())
                     continue;
                 earlier.push_back(Reading{x, x + scale * list.stopPixel});
-                const int32_t evidence = ListFinder::Weigh(y > 0 ? picture.Row(y - 1) : nullptr, picture.Row(y),
-                                                           picture.Row(y + scale), picture.width, x, scale,
-                                                           digits->data(), list);
+                const int32_t evidence = PlainEvidence(picture, x, y, scale, *digits, list);
                 if (evidence < ListFinder::kEnoughEvidence)
                     continue;
                 lastKeyEnd = x + scale * kDigitKeyLength;

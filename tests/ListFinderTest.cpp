@@ -4,6 +4,7 @@
 #include "app/ListFinder.h"
 #include "image/PngRgba.h"
 
+#include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,18 @@ Screenshot ListInsideAnEarlierReading(bool endsAtZeroSlot)
     return picture;
 }
 
+// Rows of readings, long and short by turns, and a list two rows below
+// them at their alignment, its key inside what they read.
+Screenshot ReadingsAboveAList()
+{
+    const Screenshot readings = AlternatingReadings(400, 3);
+    Screenshot picture(400, 12);
+    for (uint32_t y = 0; y < readings.height; ++y)
+        std::copy_n(readings.Line(y), readings.width, picture.Line(2 + y));
+    PaintListLine(picture.Line(8) + 144, picture.width - 144, TestKey(), kList);
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
@@ -206,6 +219,7 @@ const FinderCase kCases[] = {
     // The key of a real list starting inside what an earlier reading covered.
     {"inside a reading a colour outside its key stops", ListInsideAnEarlierReading(false), Found{21, 27, 1, kList, 0}},
     {"inside a reading an all-zero slot ends", ListInsideAnEarlierReading(true), Found{21, 27, 1, kList, 0}},
+    {"below readings at its alignment on another row", ReadingsAboveAList(), Found{8, 144, 1, kList, 0}},
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
@@ -216,6 +230,17 @@ const FinderCase kCases[] = {
     {"a pixel wider than a key and a slot", Framed(Painted(200, 30, {0xCAFEF00D}), 16 + 16 + 1, 30, 0, 0),
      Found{21, 0, 1, {0xCAFEF00D}, 0, GrfidList::Outcome::LineEnd}},
     {"no list at all", Screenshot(300, 60), std::nullopt},
+    // Pictures cropped to the list: what is around it is all there is to weigh.
+    {"the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1),
+     Found{0, 0, 1, ExampleGrfids(), 0}},
+    {"the example's list line alone at scale 2",
+     Framed(Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 1280, 2, 0, 0, 2),
+     Found{0, 0, 2, ExampleGrfids(), 0}},
+    {"the example's list on the top row", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 8),
+     Found{0, 0, 1, ExampleGrfids(), 0}},
+    {"the example's list on the bottom row", Cropped(ExampleScreenshot(), 0, 0, 640, kListLineIndex + 1),
+     Found{kListLineIndex, 0, 1, ExampleGrfids(), 0}},
+    {"a gradient's row alone", Cropped(GradientBesideAList(), 0, 10, 400, 1), std::nullopt},
 };
 
 class ListFinderTest : public testing::TestWithParam<FinderCase> {};
@@ -240,29 +265,186 @@ TEST_P(ListFinderTest, FindsTheBestListAndWhereItIs)
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ListFinderTest, testing::ValuesIn(kCases));
 
+// A crop of tests/data/lookalikes as the page reads it, `width` pixels a
+// row; empty when it cannot be read.
+Bytes LookAlike(const char* name, uint32_t& width)
+{
+    const std::string path = std::string(VELTRASK_TEST_DATA_DIR "/lookalikes/") + name;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return {};
+    Bytes rgba;
+    const PngRgbaSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
+                           [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
+    const PngRgbaResult result = ReadPngAsRgba(file, sink);
+    std::fclose(file);
+    return result == PngRgbaResult::Read ? rgba : Bytes{};
+}
+
+// The tests' list on line 21, its key's first four colours those of the
+// picture's bands around it, as a key taken from the picture's own colours
+// has some.
+Screenshot PictureKeyed()
+{
+    Screenshot picture(200, 30);
+    DigitKey key = TestKey();
+    const unsigned char bands[] = {32, 33, 34, 35};  // the colours of Screenshot's bands
+    std::copy(std::begin(bands), std::end(bands), key.begin());
+    PaintListLine(picture.Line(kListLineIndex), picture.width, key, kList);
+    return picture;
+}
+
+struct EvidenceCase {
+    const char* name;
+    Bytes rgba;
+    uint32_t width, line, pixel, scale;
+    int32_t points;
+};
+
+void PrintTo(const EvidenceCase& c, std::ostream* out) { *out << c.name; }
+
+EvidenceCase Place(const char* name, const Screenshot& picture, uint32_t line, uint32_t pixel, uint32_t scale,
+                   int32_t points)
+{
+    return {name, RgbaPixels(picture), picture.width, line, pixel, scale, points};
+}
+
+EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t points)
+{
+    uint32_t width = 0;
+    Bytes rgba = LookAlike(name, width);
+    return {name, std::move(rgba), width, line, pixel, 1, points};
+}
+
+// Each place's points, worked out from the rule in ListFinder.h: the
+// key's blocks that stand apart, 3 for each new digit apart (or with no row
+// around) and 1 for each new digit close, 1 less for each digit carrying on
+// a step or in a repeated GRFID, nothing for the digits of several GRFIDs
+// of two values, 3 less for a cut.
+const EvidenceCase kEvidenceCases[] = {
+    // 16 blocks apart; 19 new digits apart (57); 3 steps (-3).
+    Place("the example's list", ExampleScreenshot(), kListLineIndex, 0, 1, 70),
+    // No row around: the key earns nothing, the 19 new digits 57; 3 steps.
+    Place("the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 0, 0, 1, 54),
+    // One row around is enough for every block and digit to stand apart.
+    Place("the example's list on the top row", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 8), 0, 0, 1,
+          70),
+    Place("the example's list on the bottom row", Cropped(ExampleScreenshot(), 0, 0, 640, kListLineIndex + 1),
+          kListLineIndex, 0, 1, 70),
+    // 16 blocks apart; 13 new digits apart before the pointer (39); 2 steps;
+    // the cut (-3).
+    Place("a list cut by a mouse pointer", CutByAPointer(), kListLineIndex, 0, 1, 50),
+    // 16 blocks apart; 8 new digits apart (24); 2 steps.
+    Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
+    Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
+    // As the list at the right edge but for its four band-coloured blocks:
+    // two the colour of a pixel just above or below them, two over one band
+    // going on above and below them, which stand apart. 14 blocks apart.
+    Place("a list keyed with the picture's colours", PictureKeyed(), kListLineIndex, 0, 1, 36),
+    // 6 blocks apart; one new digit, the colour around it.
+    CropPlace("kicad-main-toolbar.png", 4, 8, 6),
+    // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
+    CropPlace("kicad-library-tables-menu.png", 4, 6, -84),
+    // 12 blocks apart; 4 steps of a ramp.
+    CropPlace("kicad-page-property.png", 5, 6, 8),
+    // No block apart; 6 steps.
+    CropPlace("oxygen-im-aim.png", 5, 8, -6),
+    // 12 blocks apart; 4 new digits apart (12); the cut.
+    CropPlace("mate-caja-list-view.png", 3, 4, 21),
+    // 15 blocks apart; 3 new digits apart and 1 close (10), 6 more followed
+    // by the key's next block, the picture going on; the cut.
+    CropPlace("doublecmd-hotlist-overview.png", 3, 4, 22),
+    // 2 blocks apart; 23 GRFIDs of two values, whose 24 new digits earn
+    // nothing; the cut.
+    CropPlace("kicad-ja-page-settings.png", 3, 4, -1),
+};
+
+class EvidenceTest : public testing::TestWithParam<EvidenceCase> {};
+
+TEST_P(EvidenceTest, IsThePointsOfTheRule)
+{
+    const EvidenceCase& c = GetParam();
+    ASSERT_FALSE(c.rgba.empty());
+    const uint32_t height = static_cast<uint32_t>(c.rgba.size() / 4 / c.width);
+    const auto row = [&](uint32_t y) {
+        return y < height ? reinterpret_cast<const ListFinder::Colour*>(&c.rgba[static_cast<size_t>(y) * c.width * 4])
+                          : nullptr;
+    };
+    // The line read from the place: each sample's digit in its key.
+    const ListFinder::Colour* line = row(c.line);
+    ListFinder::Colour key[kDigitKeyLength];
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        key[digit] = line[c.pixel + c.scale * digit];
+    Bytes digits;
+    for (uint32_t x = c.pixel; x + c.scale <= c.width; x += c.scale)
+        digits.push_back(static_cast<unsigned char>(std::find(key, key + kDigitKeyLength, line[x]) - key));
+    const GrfidList list = DecodeGrfidList(digits.data(), static_cast<uint32_t>(digits.size()));
+    ASSERT_FALSE(list.grfids.empty());
+    EXPECT_EQ(ListFinder::Weigh(c.line > 0 ? row(c.line - 1) : nullptr, line, row(c.line + c.scale), c.width, c.pixel,
+                                c.scale, digits.data(), list),
+              c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, EvidenceTest, testing::ValuesIn(kEvidenceCases));
+
 // Crops of real pictures on which the shape of a list alone was taken for
 // one (tests/data/lookalikes/README.md says where each comes from).
 class RealLookAlikeTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(RealLookAlikeTest, HoldsNoList)
 {
-    const std::string path = std::string(VELTRASK_TEST_DATA_DIR "/lookalikes/") + GetParam();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr) << path;
     uint32_t width = 0;
-    Bytes rgba;
-    const PngRgbaSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
-                           [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
-    const PngRgbaResult result = ReadPngAsRgba(file, sink);
-    std::fclose(file);
-    ASSERT_EQ(result, PngRgbaResult::Read);
+    const Bytes rgba = LookAlike(GetParam(), width);
+    ASSERT_FALSE(rgba.empty());
     const std::optional<Found> found = Find(rgba, width);
     EXPECT_FALSE(found.has_value()) << "found on line " << found->line << " from pixel " << found->pixel;
+    // Nor does any of its rows alone, with nothing around it.
+    for (size_t at = 0; at < rgba.size(); at += size_t{4} * width) {
+        const std::optional<Found> inRow = Find(Bytes(rgba.begin() + at, rgba.begin() + at + 4 * width), width);
+        EXPECT_FALSE(inRow.has_value()) << "found in row " << at / (4 * width) << " alone from pixel " << inRow->pixel;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                          testing::Values("kicad-main-toolbar.png", "kicad-library-tables-menu.png",
-                                         "kicad-page-property.png", "oxygen-im-aim.png"));
+                                         "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
+                                         "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png"));
+
+// Where no place holds enough evidence, the best that holds at least the
+// floor is kept for a person to check, and a picture with none says so.
+TEST(ListFinder, KeepsTheBestPlaceBelowTheEvidenceUnconfirmed)
+{
+    Screenshot example = ExampleScreenshot();
+    DigitKey key;
+    std::copy_n(example.Line(kListLineIndex), kDigitKeyLength, key.begin());
+    PaintListLine(example.Line(kListLineIndex), example.width, key, {0x4D470101});
+    const Bytes rgba = RgbaPixels(example);
+    ListFinder finder(example.width);
+    for (uint32_t y = 0; y < example.height; ++y)
+        finder.AddRow(&rgba[static_cast<size_t>(y) * example.width * 4]);
+    finder.Finish();
+    EXPECT_FALSE(finder.Found());
+    ASSERT_TRUE(finder.HasUnconfirmed());
+    const FoundList& place = finder.Unconfirmed();
+    EXPECT_EQ(place.line, kListLineIndex);
+    EXPECT_EQ(place.pixel, 0u);
+    EXPECT_EQ(place.scale, 1u);
+    EXPECT_EQ(place.list.grfids, std::vector<uint32_t>{0x4D470101});
+    // 16 blocks apart; 2 new digits apart (6); a step (-1).
+    EXPECT_EQ(place.evidence, 21);
+    EXPECT_EQ(place.samples.size(), size_t{4} * example.width);
+
+    // A list found leaves nothing unconfirmed; nor does a key with no GRFID
+    // after it, however apart its blocks, nor a picture with no key.
+    for (const Screenshot& picture : {Painted(200, 30), Painted(200, 30, {}), Screenshot(300, 60)}) {
+        ListFinder other(picture.width);
+        const Bytes pixels = RgbaPixels(picture);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            other.AddRow(&pixels[static_cast<size_t>(y) * picture.width * 4]);
+        other.Finish();
+        EXPECT_FALSE(other.HasUnconfirmed());
+    }
+}
 
 TEST(ListFinder, HandsOverTheLineAsReadInTheFilesColours)
 {
@@ -297,6 +479,25 @@ TEST(ListFinder, ComparesColoursWithTheirAlpha)
     const std::optional<Found> found = Find(rgba, picture.width);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->grfids, kList);
+}
+
+// A row of ever new keys costs in proportion to its width, whatever the
+// readings from them: the samples turned into digits, per pixel, do not grow
+// with the width.
+TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
+{
+    const auto convertedPerPixel = [](uint32_t width) {
+        const Screenshot picture = AlternatingReadings(width, 2);
+        ListFinder finder(width);
+        const Bytes rgba = RgbaPixels(picture);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            finder.AddRow(&rgba[static_cast<size_t>(y) * width * 4]);
+        finder.Finish();
+        return static_cast<double>(finder.SamplesConverted()) / (static_cast<double>(width) * picture.height);
+    };
+    const double narrow = convertedPerPixel(1920), wide = convertedPerPixel(7680);
+    EXPECT_GT(narrow, 1.0);  // the readings were made
+    EXPECT_LT(wide, narrow * 1.1);
 }
 
 TEST(ListFinder, FindsNothingInNoise)

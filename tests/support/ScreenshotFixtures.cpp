@@ -42,6 +42,17 @@ Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, ui
     return framed;
 }
 
+Screenshot Cropped(const Screenshot& picture, uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    if (left + width > picture.width || top + height > picture.height)
+        throw std::runtime_error("a crop outside the picture");
+    Screenshot cropped(width, height);
+    cropped.palette = picture.palette;
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(picture.Line(top + y) + left, width, cropped.Line(y));
+    return cropped;
+}
+
 Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha)
 {
     Bytes rgba;
@@ -89,6 +100,35 @@ void Screenshot::PaintList(const DigitKey& key, const std::vector<uint32_t>& grf
 DigitKey TestKey()
 {
     return {5, 17, 42, 64, 77, 100, 128, 150, 191, 192, 200, 215, 230, 240, 250, 255};
+}
+
+Screenshot AlternatingReadings(uint32_t width, uint32_t height)
+{
+    // Every key's even pixels, and every even pixel between keys, are the
+    // eight colours from kEven; a long key's odd pixels are the eight from
+    // kLongOdd, turned by one more for each long key so that no two in a row
+    // are one key, a short key's the eight from kShortOdd. The short
+    // reading's stop is kLongOdd, in every long key and in no short one.
+    constexpr unsigned char kEven = 100, kLongOdd = 110, kShortOdd = 120, kFiller = 130;
+    constexpr uint32_t kPeriod = 48;
+    Screenshot picture(width, height);
+    unsigned char* line = picture.Line(0);
+    for (uint32_t x = 0; x < width; ++x)
+        line[x] = x % 2 == 0 ? static_cast<unsigned char>(kEven + (x / 2) % 8) : kFiller;
+    for (uint32_t key = 0; key * kPeriod + kDigitKeyLength <= width; ++key) {
+        const uint32_t start = key * kPeriod;
+        const bool isLong = key % 2 == 0;
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+            line[start + digit] = static_cast<unsigned char>(
+                digit % 2 == 0 ? kEven + digit / 2
+                : isLong       ? kLongOdd + (digit / 2 + key / 2) % 8
+                               : kShortOdd + digit / 2);
+        if (!isLong && start + kFirstSlotStart + kSlotWidth < width)
+            line[start + kFirstSlotStart + kSlotWidth] = kLongOdd;
+    }
+    for (uint32_t y = 1; y < height; ++y)
+        std::copy_n(line, width, picture.Line(y));
+    return picture;
 }
 
 // PCX

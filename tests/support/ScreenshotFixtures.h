@@ -50,6 +50,10 @@ struct Screenshot {
 Screenshot Framed(const Screenshot& picture, uint32_t width, uint32_t height, uint32_t left, uint32_t top,
                   uint32_t scale = 1, unsigned char frame = 7);
 
+// The part of `picture` of `width` x `height` pixels from (`left`, `top`),
+// which it must hold, as a capture of just that part shows it.
+Screenshot Cropped(const Screenshot& picture, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
+
 // The picture in true colour: 4 bytes a pixel (red, green, blue, alpha),
 // each index given its palette colour and `alpha`, row after row.
 Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha = 255);
@@ -66,6 +70,12 @@ void PaintListLine(unsigned char* line, uint32_t width, const DigitKey& key, con
 // Sixteen distinct palette indexes, some of them 192 or above (which PCX
 // must store as runs).
 DigitKey TestKey();
+
+// Rows on which a search finds a key every 48 pixels, and readings from
+// them long and short by turns: each long one reads to the line's end, each
+// short one is stopped one slot on by a colour outside its key, inside the
+// long ones'. Every row alike.
+Screenshot AlternatingReadings(uint32_t width, uint32_t height);
 
 // Where the bytes of a file go as they are made, and the source of its
 // rows: `row(y, pixels)` fills the `width` pixels of line y.
