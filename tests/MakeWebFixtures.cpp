@@ -150,6 +150,15 @@ std::vector<Fixture> Fixtures()
          Place{21, 0, 1}},
         {"example-window.png", [=] { return PngFile(Framed(example, 1920, 1080, 413, 227), TrueColour()); },
          ExampleGrfids(), exampleKey, Place{248, 413, 1}},
+        // A list of one GRFID in the example's own colours: too little to
+        // tell from the picture, so the search shows it only unconfirmed.
+        {"short-rgb.png",
+         [=] {
+             Screenshot picture = example;
+             PaintListLine(picture.Line(kListLineIndex), picture.width, KeyOf(example), {0x4D470101});
+             return PngFile(picture, TrueColour());
+         },
+         {0x4D470101}, exampleKey, Place{21, 0, 1}},
         // A window capture as a 4K screen gives it, for the benchmark's paste.
         {"example-window-4k.png", [=] { return PngFile(Framed(example, 3840, 2160, 1600, 900), TrueColour()); },
          ExampleGrfids(), exampleKey, Place{921, 1600, 1}},

@@ -160,7 +160,8 @@ function createView(name) {
     section,
     name,
     // The list for the comparison and for copying all; null without one.
-    list: () => (answer && answer.grfids.length > 0 ? { name, grfids: answer.grfids, cut: answer.end === 'cut' } : null),
+    list: () => (answer && answer.kind !== 'unconfirmed' && answer.grfids.length > 0
+      ? { name, grfids: answer.grfids, cut: answer.end === 'cut' } : null),
     copyText: () => (answer ? listText(answer) : ''),
     stepTaken(ms) {
       section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
@@ -223,6 +224,7 @@ function createView(name) {
       part('.list-row').classList.remove('hidden');
       part('.grfids').textContent = found.grfids.map(hex).join('\n');
       part('.cut-mark').classList.toggle('hidden', found.end !== 'cut');
+      part('.unconfirmed-mark').classList.toggle('hidden', found.kind !== 'unconfirmed');
       Object.assign(box.dataset, { count: found.grfids.length });
     }
     if (found.place) {
@@ -232,7 +234,7 @@ function createView(name) {
       if (found.partial) box.dataset.partial = 'true';
     }
     // Where neither found a list, the console text says the rest.
-    part('.console-box').open = found.kind === 'none' || found.kind === 'failed';
+    part('.console-box').open = !['read', 'found'].includes(found.kind);
     if (found.strip) showStrip(part, name, found, program.layout);
     if (found.overview) showOverview(part, found, program.layout);
     section.dataset.state = state;
@@ -281,6 +283,7 @@ function answerOf(program, search, overview) {
     }
     return answer;
   }
+  if (search?.unconfirmed) return unconfirmedAnswer(program, search, overview);
   const line21 = programLine?.rgba ? programLine : null;
   return {
     kind: 'none',
@@ -291,6 +294,24 @@ function answerOf(program, search, overview) {
     strip: line21,
     place: line21 && { line: listLine, pixel: 0, scale: 1 },
   };
+}
+
+// Where no place held evidence enough, the one that came closest, shown
+// apart from a found list for a person who knows the list is short to check
+// by eye: none found comes first.
+function unconfirmedAnswer(program, { unconfirmed, enoughEvidence }, overview) {
+  const answer = listAnswer('unconfirmed', unconfirmed.strip, unconfirmed, (place, ending) => {
+    const drawn = place.scale > 1 ? `, each pixel drawn ${place.scale} x ${place.scale}` : '';
+    return `None found for certain: the place that looks most like a list, on line ${place.line} from pixel ` +
+      `${place.pixel}${drawn}${ending}, stands out too little from the picture around it to be sure it is one.`;
+  }, overview);
+  answer.headline = `No GRFID list found for certain; ${grfidCount(answer.grfids.length)} unconfirmed, below`;
+  answer.why.unshift(programReason(program),
+    `How little: a painted list stands out from the pixels around it, and its digits change as a list's do; this ` +
+    `place scores ${unconfirmed.evidence} of the ${enoughEvidence} points the search asks of a list. A list of one ` +
+    'or two GRFIDs in colours the picture is full of often scores too little: if you know your list is this short, ' +
+    'check the GRFIDs below against the game.');
+  return answer;
 }
 
 const stoppedReasons = {
@@ -322,9 +343,10 @@ function listAnswer(kind, strip, place, whereSentence, overview) {
 }
 
 // A list as it is copied: 8 hex digits a line, and a cut list says so.
-function listText({ grfids, end }) {
+function listText({ kind, grfids, end }) {
   if (grfids.length === 0) return 'none found';
-  return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '');
+  return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '') +
+    (kind === 'unconfirmed' ? '\n… unconfirmed: too little to tell from the picture' : '');
 }
 
 // Why the program read no list, in a person's words: from the line it read,
@@ -375,8 +397,9 @@ function searchSentence({ status, kind, width, height, rowsSearched, reason, sec
     case 'unsized':
       return `This ${kindName} file's header is cut short or damaged before the picture's size, so it was not searched.`;
     case 'none':
-      return `None found by the search either, in all ${size} pixels of this ${kindName} picture, on any line, from ` +
-        `any pixel, with each pixel drawn 1 x 1 up to ${largestScale} x ${largestScale}. A picture holds the list ` +
+      return `None found by the search either: no place in all ${size} pixels of this ${kindName} picture looks ` +
+        `like a list at all, on any line, from any pixel, with each pixel drawn 1 x 1 up to ${largestScale} x ` +
+        `${largestScale}. A picture holds the list ` +
         'only as the game showed it, in its exact colours: resized by other than a whole factor, or saved with ' +
         'fewer or changed colours, it no longer does.';
     case 'damaged':
@@ -797,7 +820,7 @@ matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
 
 // The screenshot small, with the list's place framed: red inside white, so
 // that it shows on any picture, and never smaller than a few pixels.
-function showOverview(part, { overview: { width, height, step, rgba }, place, strip }, { slotWidth }) {
+function showOverview(part, { kind, overview: { width, height, step, rgba }, place, strip }, { slotWidth }) {
   const canvas = part('[data-testid=overview]');
   canvas.width = width;
   canvas.height = height;
@@ -822,8 +845,9 @@ function showOverview(part, { overview: { width, height, step, rgba }, place, st
   g.strokeRect(x - 3, y - 3, w + 6, h + 6);
   Object.assign(canvas.dataset, { step, markLeft: left, markTop: top, markWidth: across, markHeight: down });
   const where = `line ${place.line}${place.pixel > 0 ? ` from pixel ${place.pixel}` : ''}`;
-  part('.overview-caption').textContent = 'The whole picture, the list framed in red';
-  canvas.setAttribute('aria-label', `The whole picture, small, with the list framed at ${where}`);
+  const what = kind === 'unconfirmed' ? 'the unconfirmed place' : 'the list';
+  part('.overview-caption').textContent = `The whole picture, ${what} framed in red`;
+  canvas.setAttribute('aria-label', `The whole picture, small, with ${what} framed at ${where}`);
   part('.overview').classList.remove('hidden');
 }
 

@@ -155,6 +155,7 @@ async function searchPicture(module, file, name) {
     } else status = 'not-a-picture';
   }
   const found = shownLine(module, module._veltrask_found_line());
+  const unconfirmed = shownLine(module, module._veltrask_unconfirmed_line());
   return {
     status,
     kind,
@@ -169,6 +170,16 @@ async function searchPicture(module, file, name) {
       others: module._veltrask_found_others(),
       strip: found,
     },
+    // Where none was found: the place that looked most like a list all the
+    // same, with too little evidence to be sure of.
+    unconfirmed: unconfirmed && {
+      line: module._veltrask_unconfirmed_top(),
+      pixel: module._veltrask_unconfirmed_left(),
+      scale: module._veltrask_unconfirmed_scale(),
+      evidence: module._veltrask_unconfirmed_evidence(),
+      strip: unconfirmed,
+    },
+    enoughEvidence: module._veltrask_enough_evidence(),
   };
 }
 

@@ -257,6 +257,31 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('where no place holds evidence enough: the closest shown apart, unconfirmed; or none looked like a list at all', async () => {
+    const { page } = await openPage(server.url);
+    const [short, list, plain] = await chooseFiles(page, ['short-rgb.png', 'list.pcx', 'lossless-icc.webp'].map(path));
+    const { grfids, key, found: { line, pixel } } = fixtures['short-rgb.png'];
+    assert.equal(short.console, nativeConsole('short-rgb.png'));
+    assert.deepEqual([short.kind, short.line, short.pixel, short.scale, short.count],
+      ['unconfirmed', String(line), String(pixel), '1', '1']);
+    assert.equal(short.grfids, ids(grfids));
+    // None found comes first; how little, in points, and what to do.
+    assert.equal(short.headline, 'No GRFID list found for certain; 1 GRFID unconfirmed, below');
+    assert.match(short.where, new RegExp(`^None found for certain: the place that looks most like a list, on line ${line} ` +
+      `from pixel ${pixel}, stands out too little`));
+    assert.match(short.why, /this place scores \d+ of the \d+ points the search asks of a list/);
+    assert.equal(short.consoleOpen, true);
+    assert.equal(await copiedText(page, '.copy', 0), `${ids(grfids)}\n… unconfirmed: too little to tell from the picture`);
+    await assertKeyColours(page, 0, short.strip, key, 'short-rgb.png');
+    assert.notEqual(short.overview, null);
+    // Not a list found: with the one list read, nothing to compare.
+    assert.equal(list.kind, 'read');
+    assert.equal(await page.$eval('[data-testid=compare]', (section) => section.hidden), true);
+    assert.deepEqual([plain.kind, plain.grfids, plain.strip], ['none', '', null]);
+    assert.match(plain.why, /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture looks like a list at all/);
+    await page.close();
+  });
+
   test('after a file whose work took more memory than the bound, the next file gets a new worker', async () => {
     // The bound lowered to 20 MiB: the module starts with 16, and the 5120 x
     // 3840 palette picture takes it past 20.
@@ -578,6 +603,7 @@ describe('the page served from 127.0.0.1', () => {
     ['found by the search in a PNG', ['framed-2x.png']],
     ['found by the search in a picture the browser decodes', ['example-window.bmp']],
     ['nothing found', ['framed-2x.jpg']],
+    ['found only unconfirmed', ['short-rgb.png']],
     ['compared', ['screenshot.png', 'list.pcx']],
   ];
   const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
