@@ -257,9 +257,10 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('where no place holds evidence enough: the closest shown apart, unconfirmed; or none looked like a list at all', async () => {
+  // Where no place looked like a list at all, the sentence says so: see lossless-icc.webp below.
+  test('where no place holds evidence enough, the closest is shown apart, unconfirmed', async () => {
     const { page } = await openPage(server.url);
-    const [short, list, plain] = await chooseFiles(page, ['short-rgb.png', 'list.pcx', 'lossless-icc.webp'].map(path));
+    const [short, list] = await chooseFiles(page, ['short-rgb.png', 'list.pcx'].map(path));
     const { grfids, key, found: { line, pixel } } = fixtures['short-rgb.png'];
     assert.equal(short.console, nativeConsole('short-rgb.png'));
     assert.deepEqual([short.kind, short.line, short.pixel, short.scale, short.count],
@@ -277,8 +278,6 @@ describe('the page served from 127.0.0.1', () => {
     // Not a list found: with the one list read, nothing to compare.
     assert.equal(list.kind, 'read');
     assert.equal(await page.$eval('[data-testid=compare]', (section) => section.hidden), true);
-    assert.deepEqual([plain.kind, plain.grfids, plain.strip], ['none', '', null]);
-    assert.match(plain.why, /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture looks like a list at all/);
     await page.close();
   });
 
@@ -329,13 +328,13 @@ describe('the page served from 127.0.0.1', () => {
     ['interlaced-16384x8192-cut.png', /^None found by the search in the first 0 of the 8192 lines of this PNG file/],
     // Refused from its header, before the browser decodes it.
     ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
-    ['one-colour-16000x8000.gif', /^None found by the search either, in all 16000 x 8000 pixels of this GIF picture/],
-    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either, in all 16000 x 8000 pixels of this BMP picture/],
+    ['one-colour-16000x8000.gif', /^None found by the search either: no place in all 16000 x 8000 pixels of this GIF picture/],
+    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either: no place in all 16000 x 8000 pixels of this BMP picture/],
     // The even lines and all above the cut were complete: the list on line 22
     // is among them, and the answer says which lines were searched.
     ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^None found by the search either, in all 300 x 200 pixels of this lossless WebP picture/],
+    ['lossless-icc.webp', /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {
