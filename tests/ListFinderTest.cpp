@@ -235,6 +235,8 @@ const FinderCase kCases[] = {
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
+    {"the first key block at scale 2 not one colour",
+     WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
     {"a key of a repeated colour", WithPixel(Painted(200, 30), 9, kListLineIndex, TestKey()[3]), std::nullopt},
     {"an empty list", Painted(200, 30, {}), std::nullopt},
     // A slot is read only when the line goes on past it.
