@@ -4,7 +4,9 @@
 // palette index given the test palette's colour, so that small inputs can
 // hold lists. What the finder reports must be a list where it says, decoded
 // the same when that line is sampled at that scale, weighed the same, and
-// the best of all the places the plain search counts.
+// the best of all the places the plain search counts; where it reports
+// none, the place it keeps unconfirmed must be the best of those that reach
+// the floor.
 #include "ScreenshotFixtures.h"
 #include "app/ListFinder.h"
 
@@ -169,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // number of slots into earlier readings of their line that found GRFIDs,
     // one inside two of them, or inside one with its key, its colours in
     // their order (the same list again).
-    std::optional<Place> best;
+    std::optional<Place> best, bestBelow;
     uint32_t counted = 0;
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t scale = 1; scale <= ListFinder::kLargestScale; ++scale) {
@@ -203,8 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     continue;
                 earlier.push_back(Reading{x, x + scale * list.stopPixel});
                 const int32_t evidence = PlainEvidence(picture, x, y, scale, *digits, list);
-                if (evidence < ListFinder::kEnoughEvidence)
+                if (evidence < ListFinder::kEnoughEvidence) {
+                    const Place place{y, x, scale, list, evidence};
+                    if (evidence >= ListFinder::kUnconfirmedEvidence && (!bestBelow || IsBetter(place, *bestBelow)))
+                        bestBelow = place;
                     continue;
+                }
                 lastKeyEnd = x + scale * kDigitKeyLength;
                 ++counted;
                 const Place place{y, x, scale, list, evidence};
@@ -216,13 +222,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (finder.Found() != best.has_value())
         std::abort();
-    if (!best)
+    const auto samePlace = [](const FoundList& found, const Place& place) {
+        return found.line == place.line && found.pixel == place.pixel && found.scale == place.scale &&
+               found.list.grfids == place.list.grfids && found.list.outcome == place.list.outcome &&
+               found.list.stopPixel == place.list.stopPixel && found.evidence == place.evidence;
+    };
+    if (!best) {
+        // None found: the place kept unconfirmed is the best with the floor.
+        if (finder.HasUnconfirmed() != bestBelow.has_value() ||
+            (bestBelow && !samePlace(finder.Unconfirmed(), *bestBelow)))
+            std::abort();
         return 0;
+    }
     const FoundList& found = finder.Best();
-    if (found.line != best->line || found.pixel != best->pixel || found.scale != best->scale ||
-        found.list.grfids != best->list.grfids || found.list.outcome != best->list.outcome ||
-        found.list.stopPixel != best->list.stopPixel || found.evidence != best->evidence ||
-        finder.OthersSeen() != counted - 1)
+    if (!samePlace(found, *best) || finder.HasUnconfirmed() || finder.OthersSeen() != counted - 1)
         std::abort();
     // The samples handed over are the line's own pixels.
     for (size_t i = 0; i < found.samples.size() / 4; ++i) {

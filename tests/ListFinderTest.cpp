@@ -181,6 +181,17 @@ Screenshot ListInsideAnEarlierReading(bool endsAtZeroSlot)
     return picture;
 }
 
+// Two copies of the list on line 21 of a flat picture, the second from
+// pixel 150: as strong as each other.
+Screenshot TwoListsOnALine()
+{
+    Screenshot picture(300, 30);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 40);
+    PaintListLine(picture.Line(kListLineIndex), 150, TestKey(), kList);
+    PaintListLine(picture.Line(kListLineIndex) + 150, picture.width - 150, TestKey(), kList);
+    return picture;
+}
+
 // Rows of readings, long and short by turns, and a list two rows below
 // them at their alignment, its key inside what they read.
 Screenshot ReadingsAboveAList()
@@ -208,6 +219,7 @@ const FinderCase kCases[] = {
     {"the list with more evidence of two", TwoLists({kLongList[4], kLongList[5]}, kLongList),
      Found{60, 0, 1, kLongList, 1}},
     {"the upper of two lists as strong", TwoLists(kList, kList), Found{21, 0, 1, kList, 1}},
+    {"the left of two lists as strong on a line", TwoListsOnALine(), Found{21, 0, 1, kList, 1}},
     {"a gradient's flat run beside a real list", GradientBesideAList(), Found{21, 0, 1, kList, 0}},
     {"one GRFID of few digits on a flat toolbar", Painted(200, 30, {0x3A1B2}), Found{21, 0, 1, {0x3A1B2}, 0}},
     {"cut by a mouse pointer", CutByAPointer(),
@@ -223,6 +235,8 @@ const FinderCase kCases[] = {
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
+    {"the first key block at scale 2 not one colour",
+     WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
     {"a key of a repeated colour", WithPixel(Painted(200, 30), 9, kListLineIndex, TestKey()[3]), std::nullopt},
     {"an empty list", Painted(200, 30, {}), std::nullopt},
     // A slot is read only when the line goes on past it.
@@ -294,6 +308,33 @@ Screenshot PictureKeyed()
     return picture;
 }
 
+// The tests' list on line 21 of a grey picture whose row below the list is
+// lighter than the rows above, its key's digit 5 a grey exactly
+// kCloseColours from the rows above.
+Screenshot OnTwoGreys()
+{
+    Screenshot picture(200, 30);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 40);
+    std::fill(picture.Line(kListLineIndex + 1), picture.Line(kListLineIndex + 2), 41);
+    picture.palette[40] = {100, 100, 100};
+    picture.palette[41] = {200, 200, 200};
+    const auto grey = static_cast<unsigned char>(100 + ListFinder::kCloseColours);
+    picture.palette[TestKey()[5]] = {grey, grey, grey};
+    picture.PaintList(TestKey(), kList);
+    return picture;
+}
+
+// The tests' list with each odd pixel of its slots the colour of the digit
+// after it: every digit sample the second pixel of a run.
+Screenshot DigitsTwoPixelsWide()
+{
+    Screenshot picture = Painted(200, 30);
+    unsigned char* line = picture.Line(kListLineIndex);
+    for (uint32_t x = kFirstSlotStart + 1; x + 1 < picture.width; x += kSampleStep)
+        line[x] = line[x + 1];
+    return picture;
+}
+
 struct EvidenceCase {
     const char* name;
     Bytes rgba;
@@ -341,6 +382,14 @@ const EvidenceCase kEvidenceCases[] = {
     // two the colour of a pixel just above or below them, two over one band
     // going on above and below them, which stand apart. 14 blocks apart.
     Place("a list keyed with the picture's colours", PictureKeyed(), kListLineIndex, 0, 1, 36),
+    // 15 blocks apart, digit 5's only close; its digits as the list's at
+    // the right edge (22).
+    Place("a list on two greys", OnTwoGreys(), kListLineIndex, 0, 1, 37),
+    // 16 blocks apart; no digit new, each the pixel left of it again; 2 steps.
+    Place("a list whose digits are two pixels wide", DigitsTwoPixelsWide(), kListLineIndex, 0, 1, 14),
+    // 16 blocks apart; two GRFIDs of the digits 7 and F: nothing for them.
+    Place("a list of two GRFIDs of two digit values", Painted(200, 30, {0x7777F77F, 0x77F7F777}), kListLineIndex,
+          0, 1, 16),
     // 6 blocks apart; one new digit, the colour around it.
     CropPlace("kicad-main-toolbar.png", 4, 8, 6),
     // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
