@@ -113,7 +113,6 @@ struct Search {
     uint32_t pixel = 0;
     uint32_t scale = 0;
     uint32_t others = 0;
-    int32_t evidence = 0;
     ShownLine foundLine;
     // Where none was found: the best place kept unconfirmed, if any.
     bool unconfirmed = false;
@@ -191,7 +190,6 @@ bool EndSearch()
         search.pixel = best.pixel;
         search.scale = best.scale;
         search.others = search.finder->OthersSeen();
-        search.evidence = best.evidence;
         search.foundLine.rgba = best.samples;
         search.foundLine.list = best.list;
     } else if (search.finder->HasUnconfirmed()) {
@@ -349,10 +347,9 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_top() { return search.line; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_left() { return search.pixel; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_scale() { return search.scale; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
-EMSCRIPTEN_KEEPALIVE int32_t veltrask_found_evidence() { return search.evidence; }
 // Where the search found none: the best place that looked like a list all
 // the same, unconfirmed (null when no place did), where it is and its
-// evidence, against the points a list needs and the floor of such a place.
+// evidence, against the points a list needs.
 EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_unconfirmed_line()
 {
     return search.unconfirmed ? &search.unconfirmedLine : nullptr;
@@ -362,7 +359,6 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_left() { return search.unconf
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_scale() { return search.unconfirmedPlace.scale; }
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_unconfirmed_evidence() { return search.unconfirmedPlace.evidence; }
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_enough_evidence() { return ListFinder::kEnoughEvidence; }
-EMSCRIPTEN_KEEPALIVE int32_t veltrask_unconfirmed_floor() { return ListFinder::kUnconfirmedEvidence; }
 
 // The overview of the last search, or of the image the last run loaded: its size, the picture's
 // pixels to one of its pixels across and down, and its RGBA pixels (null
