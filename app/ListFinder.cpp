@@ -408,7 +408,9 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
         const uint32_t digit = digits[sample];
-        const bool repeatedGrfid = slot > 0 && slot < list.grfids.size() && list.grfids[slot] == list.grfids[slot - 1];
+        bool repeatedGrfid = false;
+        for (uint32_t back = 1; back <= kRepeatReach && back <= slot && slot < list.grfids.size(); ++back)
+            repeatedGrfid = repeatedGrfid || list.grfids[slot] == list.grfids[slot - back];
         const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
                                    static_cast<int>(before) - static_cast<int>(twoBefore);
         const uint32_t step = digit > before ? digit - before : before - digit;

@@ -33,7 +33,8 @@
 //     their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
 //     it (a ramp read at every other pixel), and so does every digit of a
-//     GRFID that repeats the one before: a list holds different GRFIDs;
+//     GRFID that repeats one of the kRepeatReach before it: a list holds
+//     different GRFIDs, a pattern repeats itself every few of them;
 //   - two GRFIDs or more that use kFewDigitValues digit values or fewer
 //     between them are text of one colour on another: their digits earn
 //     nothing, though they may still cost;
@@ -48,9 +49,9 @@
 // bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
 // sprites and tiles, icons, and window captures with text drawn with
 // subpixel anti-aliasing in several scripts, list views and dark themes.
-// With this rule none of the pictures it was tuned on holds a list; of
-// 2,157 pictures of packages it was never tuned on, one does (a checkered
-// pattern repeating every three slots). Of the lists painted into them,
+// With this rule none of the pictures it was tuned on holds a list; of 621
+// pictures of packages it was never tuned on, two do (short readings cut
+// by a colour outside their key, in dialogs). Of the lists painted into them,
 // about 99 % of those of two GRFIDs or more are found where they were
 // painted, with their GRFIDs, and three in four of those of one GRFID: one
 // GRFID in the picture's own colours is often too little to tell.
@@ -83,6 +84,7 @@ public:
     static constexpr uint32_t kSmoothStep = 2;
     static constexpr int32_t kApartWeight = 3;
     static constexpr uint32_t kFewDigitValues = 2;
+    static constexpr uint32_t kRepeatReach = 4;
     // The floor of a place kept unconfirmed: real pictures without a list
     // rarely hold one (see bench/real-pictures).
     static constexpr int32_t kUnconfirmedEvidence = 16;

@@ -360,7 +360,7 @@ EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t 
 // Each place's points, worked out from the rule in ListFinder.h: the
 // key's blocks that stand apart, 3 for each new digit apart (or with no row
 // around) and 1 for each new digit close, 1 less for each digit carrying on
-// a step or in a repeated GRFID, nothing for the digits of several GRFIDs
+// a step or in a GRFID repeating one of the few before it, nothing for the digits of several GRFIDs
 // of two values, 3 less for a cut.
 const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 19 new digits apart (57); 3 steps (-3).
@@ -390,6 +390,10 @@ const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; two GRFIDs of the digits 7 and F: nothing for them.
     Place("a list of two GRFIDs of two digit values", Painted(200, 30, {0x7777F77F, 0x77F7F777}), kListLineIndex,
           0, 1, 16),
+    // As the list at the right edge (38), then the same three GRFIDs again,
+    // each within kRepeatReach of itself: their 24 digits cost 1 each.
+    Place("a list whose GRFIDs come round again", Painted(200, 30, {0x4D470101, 0x12345678, 0xCAFEF00D, 0x4D470101,
+          0x12345678, 0xCAFEF00D}), kListLineIndex, 0, 1, 14),
     // 6 blocks apart; one new digit, the colour around it.
     CropPlace("kicad-main-toolbar.png", 4, 8, 6),
     // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
