@@ -405,12 +405,17 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     int32_t digitPoints = 0;
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
+    // Whether the slot's GRFID repeats one of the kRepeatReach before it,
+    // worked out once a slot.
+    bool repeatedGrfid = false;
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
         const uint32_t digit = digits[sample];
-        bool repeatedGrfid = false;
-        for (uint32_t back = 1; back <= kRepeatReach && back <= slot && slot < list.grfids.size(); ++back)
-            repeatedGrfid = repeatedGrfid || list.grfids[slot] == list.grfids[slot - back];
+        if ((sample - kFirstSlotStart) % kSlotWidth == 0) {
+            repeatedGrfid = false;
+            for (uint32_t back = 1; back <= kRepeatReach && back <= slot && slot < list.grfids.size(); ++back)
+                repeatedGrfid = repeatedGrfid || list.grfids[slot] == list.grfids[slot - back];
+        }
         const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
                                    static_cast<int>(before) - static_cast<int>(twoBefore);
         const uint32_t step = digit > before ? digit - before : before - digit;

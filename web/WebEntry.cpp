@@ -62,15 +62,16 @@ struct Overview {
     {
         *this = Overview();
         const auto across = [](uint32_t length, uint32_t room) { return (length + room - 1) / room; };
-        step = std::max({1u, across(pictureWidth, kOverviewWidth), across(pictureHeight, kOverviewHeight)});
+        const uint32_t every =
+            std::max({1u, across(pictureWidth, kOverviewWidth), across(pictureHeight, kOverviewHeight)});
         try {
-            rgba.assign(4 * static_cast<size_t>(across(pictureWidth, step)) * across(pictureHeight, step), 0);
+            rgba.assign(4 * static_cast<size_t>(across(pictureWidth, every)) * across(pictureHeight, every), 0);
         } catch (const std::bad_alloc&) {
-            *this = Overview();
-            return;
+            return;  // no overview
         }
-        width = across(pictureWidth, step);
-        height = across(pictureHeight, step);
+        step = every;
+        width = across(pictureWidth, every);
+        height = across(pictureHeight, every);
     }
 
     // From an image already loaded, indexes into `colours` (RGB triples).
@@ -116,8 +117,11 @@ struct Search {
     ShownLine foundLine;
     // Where none was found: the best place kept unconfirmed, if any.
     bool unconfirmed = false;
-    FoundList unconfirmedPlace;
-    ShownLine unconfirmedLine;
+    uint32_t unconfirmedLine = 0;
+    uint32_t unconfirmedPixel = 0;
+    uint32_t unconfirmedScale = 0;
+    int32_t unconfirmedEvidence = 0;
+    ShownLine unconfirmedShown;
 };
 Search search;
 
@@ -193,10 +197,14 @@ bool EndSearch()
         search.foundLine.rgba = best.samples;
         search.foundLine.list = best.list;
     } else if (search.finder->HasUnconfirmed()) {
+        const FoundList& place = search.finder->Unconfirmed();
         search.unconfirmed = true;
-        search.unconfirmedPlace = search.finder->Unconfirmed();
-        search.unconfirmedLine.rgba = search.unconfirmedPlace.samples;
-        search.unconfirmedLine.list = search.unconfirmedPlace.list;
+        search.unconfirmedLine = place.line;
+        search.unconfirmedPixel = place.pixel;
+        search.unconfirmedScale = place.scale;
+        search.unconfirmedEvidence = place.evidence;
+        search.unconfirmedShown.rgba = place.samples;
+        search.unconfirmedShown.list = place.list;
     }
     search.finder.reset();
     return search.found;
@@ -352,12 +360,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_found_others() { return search.others; }
 // evidence, against the points a list needs.
 EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_unconfirmed_line()
 {
-    return search.unconfirmed ? &search.unconfirmedLine : nullptr;
+    return search.unconfirmed ? &search.unconfirmedShown : nullptr;
 }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_top() { return search.unconfirmedPlace.line; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_left() { return search.unconfirmedPlace.pixel; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_scale() { return search.unconfirmedPlace.scale; }
-EMSCRIPTEN_KEEPALIVE int32_t veltrask_unconfirmed_evidence() { return search.unconfirmedPlace.evidence; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_top() { return search.unconfirmedLine; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_left() { return search.unconfirmedPixel; }
+EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_scale() { return search.unconfirmedScale; }
+EMSCRIPTEN_KEEPALIVE int32_t veltrask_unconfirmed_evidence() { return search.unconfirmedEvidence; }
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_enough_evidence() { return ListFinder::kEnoughEvidence; }
 
 // The overview of the last search, or of the image the last run loaded: its size, the picture's
