@@ -211,6 +211,9 @@ const FinderCase kCases[] = {
     {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
     {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
     {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
+    // Past the first 128 words of 64 pixels in which a row's key starts are looked for.
+    {"in the last pixels of a row 8,320 wide", Framed(Painted(120, 30), 8320, 40, 8200, 0),
+     Found{21, 8200, 1, kList, 0}},
     {"ending at the line's end", EndingAtTheLineEnd(1), Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
     {"ending one pixel short of another slot", EndingAtTheLineEnd(16),
      Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
@@ -344,6 +347,15 @@ struct EvidenceCase {
 
 void PrintTo(const EvidenceCase& c, std::ostream* out) { *out << c.name; }
 
+// One GRFID whose zeros follow a far digit, the odd pixels of its slots
+// `filler`.
+Screenshot FillerList(unsigned char filler)
+{
+    Screenshot picture(200, 30);
+    PaintListLine(picture.Line(kListLineIndex), picture.width, TestKey(), {0xCAFEF00D}, filler);
+    return picture;
+}
+
 EvidenceCase Place(const char* name, const Screenshot& picture, uint32_t line, uint32_t pixel, uint32_t scale,
                    int32_t points)
 {
@@ -394,6 +406,11 @@ const EvidenceCase kEvidenceCases[] = {
     // each within kRepeatReach of itself: their 24 digits cost 1 each.
     Place("a list whose GRFIDs come round again", Painted(200, 30, {0x4D470101, 0x12345678, 0xCAFEF00D, 0x4D470101,
           0x12345678, 0xCAFEF00D}), kListLineIndex, 0, 1, 14),
+    Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
+    // As the one before, but every odd pixel the key's digit 1: each of its
+    // two zeros that followed a far digit is now followed by the key's
+    // block after its own, the picture going on, and is not new (-6).
+    Place("the same, each zero followed by the key's 1", FillerList(TestKey()[1]), kListLineIndex, 0, 1, 18),
     // 6 blocks apart; one new digit, the colour around it.
     CropPlace("kicad-main-toolbar.png", 4, 8, 6),
     // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
