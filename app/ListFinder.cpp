@@ -381,13 +381,21 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
         if (above != nullptr && below != nullptr && above[left] == below[left] && above[left] != colour)
             return Around::Apart;
         uint32_t nearest = kNothingAround;
+        bool ownColourNearby = false;
+        const uint32_t nearbyFrom = left > kNearbyReach * scale ? left - kNearbyReach * scale : 0;
+        const uint32_t nearbyTo = std::min(width, left + (kNearbyReach + 1) * scale);
         for (const Colour* row : {above, below}) {
             if (row == nullptr)
                 continue;
             for (uint32_t pixel : {left > 0 ? left - 1 : left, left, std::min(width - 1, left + scale)})
                 nearest = std::min(nearest, ColourDistance(row[pixel], colour));
+            ownColourNearby = ownColourNearby || std::find(row + nearbyFrom, row + nearbyTo, colour) != row + nearbyTo;
         }
-        return nearest > kCloseColours ? Around::Apart : nearest > 0 ? Around::Close : Around::Same;
+        if (nearest == 0)
+            return Around::Same;
+        // Text drawn with coloured fringes repeats a few colours along its
+        // strokes, shifted a little from row to row.
+        return nearest > kCloseColours && !ownColourNearby ? Around::Apart : Around::Close;
     };
 
     int32_t keyPoints = 0;
@@ -428,8 +436,10 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
         } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)] && !keyGoesOn) {
             const Around where = around(sample);
             // With no row around, a new digit has only itself to show.
-            if (where == Around::Apart || where == Around::Nothing)
+            if (where == Around::Apart)
                 digitPoints += kApartWeight;
+            else if (where == Around::Nothing)
+                digitPoints += kAloneWeight;
             else if (where == Around::Close)
                 digitPoints += 1;
         }
@@ -445,6 +455,6 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     if (list.grfids.size() >= 2 && static_cast<uint32_t>(__builtin_popcount(values)) <= kFewDigitValues)
         digitPoints = std::min(digitPoints, 0);
     // A list shows its end: a reading cut short shows less of itself.
-    const int32_t cut = list.outcome == GrfidList::Outcome::UnknownColour ? kApartWeight : 0;
+    const int32_t cut = list.outcome == GrfidList::Outcome::UnknownColour ? kCutCost : 0;
     return keyPoints + digitPoints - cut;
 }

@@ -18,14 +18,17 @@
 // picture around it (Weigh). A block stands apart from the rows just above
 // and below it when no pixel of theirs over its left edge or one pixel to
 // either side is close to its colour (every channel within kCloseColours),
-// or when the pixels straight above and below it are one colour, not its
-// own (the picture going on behind the list); it is close when the nearest
-// of those pixels is close but not its colour. Then:
+// and none of theirs within kNearbyReach blocks to either side is its very
+// colour, or when the pixels straight above and below it are one colour,
+// not its own (the picture going on behind the list); it is close when it
+// does not stand apart and none of the three nearest pixels is its colour.
+// Then:
 //   - a key block earns 1 when it stands apart: a list stands apart from
 //     the rows around it, a gradient does not;
-//   - a digit sample earns kApartWeight when it is new and stands apart, or
-//     is new in a picture no taller than the blocks, which has nothing
-//     around them to weigh; 1 when new and close. New: unlike the sample
+//   - a digit sample earns kApartWeight when it is new and stands apart;
+//     kAloneWeight when new in a picture no taller than the blocks, which
+//     has nothing around them to weigh it against; 1 when new and close.
+//     New: unlike the sample
 //     before and the one before that, more than kSmoothStep digits from the
 //     sample before, not the pixel left of it again, and not followed by the
 //     key block after its own (the picture going on as it went in the key).
@@ -38,7 +41,7 @@
 //   - two GRFIDs or more that use kFewDigitValues digit values or fewer
 //     between them are text of one colour on another: their digits earn
 //     nothing, though they may still cost;
-//   - a reading cut by a colour outside the key costs kApartWeight: a list
+//   - a reading cut by a colour outside the key costs kCutCost: a list
 //     shows its end, at its all-zero slot or the picture's edge.
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
 // then the topmost, the leftmost, the smallest scale. A key starting inside
@@ -83,8 +86,11 @@ public:
     static constexpr uint32_t kCloseColours = 24;
     static constexpr uint32_t kSmoothStep = 2;
     static constexpr int32_t kApartWeight = 3;
+    static constexpr int32_t kAloneWeight = 2;
     static constexpr uint32_t kFewDigitValues = 2;
     static constexpr uint32_t kRepeatReach = 4;
+    static constexpr uint32_t kNearbyReach = 4;
+    static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
     // rarely hold one (see bench/real-pictures).
     static constexpr int32_t kUnconfirmedEvidence = 16;

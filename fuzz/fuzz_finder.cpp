@@ -94,7 +94,16 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
         for (const uint32_t row : around)
             for (const uint32_t pixel : {left == 0 ? 0 : left - 1, left, std::min(picture.width - 1, left + scale)})
                 nearest = std::min(nearest, channelDistance(pixel, row, left, y));
-        return nearest > ListFinder::kCloseColours ? 3 : nearest > 0 ? 2 : 1;
+        if (nearest == 0)
+            return 1;
+        // Its own colour a few blocks to either side, above or below.
+        const uint32_t reach = ListFinder::kNearbyReach * scale;
+        for (const uint32_t row : around)
+            for (uint32_t pixel = left < reach ? 0 : left - reach; pixel < left + reach + scale && pixel < picture.width;
+                 ++pixel)
+                if (picture.At(pixel, row) == picture.At(left, y))
+                    return 2;
+        return nearest > ListFinder::kCloseColours ? 3 : 2;
     };
 
     int32_t keyPoints = 0;
@@ -126,8 +135,10 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
         if (!isNew)
             continue;
         const int where = standing(sample);
-        if (where == 3 || where == 0)
+        if (where == 3)
             digitPoints += ListFinder::kApartWeight;
+        else if (where == 0)
+            digitPoints += ListFinder::kAloneWeight;
         else if (where == 2)
             digitPoints += 1;
     }
@@ -138,7 +149,7 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
     const auto values = static_cast<uint32_t>(std::count(valueUsed, valueUsed + 16, true));
     if (list.grfids.size() >= 2 && values <= ListFinder::kFewDigitValues && digitPoints > 0)
         digitPoints = 0;
-    return keyPoints + digitPoints - (cut ? ListFinder::kApartWeight : 0);
+    return keyPoints + digitPoints - (cut ? ListFinder::kCutCost : 0);
 }
 
 bool IsBetter(const Place& a, const Place& b)

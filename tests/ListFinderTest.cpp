@@ -370,23 +370,24 @@ EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t 
 }
 
 // Each place's points, worked out from the rule in ListFinder.h: the
-// key's blocks that stand apart, 3 for each new digit apart (or with no row
-// around) and 1 for each new digit close, 1 less for each digit carrying on
-// a step or in a GRFID repeating one of the few before it, nothing for the digits of several GRFIDs
-// of two values, 3 less for a cut.
+// key's blocks that stand apart, 3 for each new digit apart, 2 with no row
+// around and 1 close, 1 less for each digit carrying on a step or in a
+// GRFID repeating one of the few before it, nothing for the digits of
+// several GRFIDs of two values, 2 less for a cut.
 const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 19 new digits apart (57); 3 steps (-3).
     Place("the example's list", ExampleScreenshot(), kListLineIndex, 0, 1, 70),
-    // No row around: the key earns nothing, the 19 new digits 57; 3 steps.
-    Place("the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 0, 0, 1, 54),
+    // No row around: the key earns nothing, the 19 new digits 2 each (38);
+    // 3 steps.
+    Place("the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 0, 0, 1, 35),
     // One row around is enough for every block and digit to stand apart.
     Place("the example's list on the top row", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 8), 0, 0, 1,
           70),
     Place("the example's list on the bottom row", Cropped(ExampleScreenshot(), 0, 0, 640, kListLineIndex + 1),
           kListLineIndex, 0, 1, 70),
     // 16 blocks apart; 13 new digits apart before the pointer (39); 2 steps;
-    // the cut (-3).
-    Place("a list cut by a mouse pointer", CutByAPointer(), kListLineIndex, 0, 1, 50),
+    // the cut (-2).
+    Place("a list cut by a mouse pointer", CutByAPointer(), kListLineIndex, 0, 1, 51),
     // 16 blocks apart; 8 new digits apart (24); 2 steps.
     Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
     Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
@@ -411,8 +412,9 @@ const EvidenceCase kEvidenceCases[] = {
     // two zeros that followed a far digit is now followed by the key's
     // block after its own, the picture going on, and is not new (-6).
     Place("the same, each zero followed by the key's 1", FillerList(TestKey()[1]), kListLineIndex, 0, 1, 18),
-    // 6 blocks apart; one new digit, the colour around it.
-    CropPlace("kicad-main-toolbar.png", 4, 8, 6),
+    // 5 blocks apart, and a sixth but for its own colour three pixels
+    // along the row below; one new digit, the colour around it.
+    CropPlace("kicad-main-toolbar.png", 4, 8, 5),
     // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
     CropPlace("kicad-library-tables-menu.png", 4, 6, -84),
     // 12 blocks apart; 4 steps of a ramp.
@@ -420,13 +422,20 @@ const EvidenceCase kEvidenceCases[] = {
     // No block apart; 6 steps.
     CropPlace("oxygen-im-aim.png", 5, 8, -6),
     // 12 blocks apart; 4 new digits apart (12); the cut.
-    CropPlace("mate-caja-list-view.png", 3, 4, 21),
+    CropPlace("mate-caja-list-view.png", 3, 4, 22),
     // 15 blocks apart; 3 new digits apart and 1 close (10), 6 more followed
     // by the key's next block, the picture going on; the cut.
-    CropPlace("doublecmd-hotlist-overview.png", 3, 4, 22),
+    CropPlace("doublecmd-hotlist-overview.png", 3, 4, 23),
     // 2 blocks apart; 23 GRFIDs of two values, whose 24 new digits earn
     // nothing; the cut.
-    CropPlace("kicad-ja-page-settings.png", 3, 4, -1),
+    CropPlace("kicad-ja-page-settings.png", 3, 4, 0),
+    // Text with coloured fringes: each stroke's colours come again a few
+    // pixels along in the rows above and below, which takes 8 of the key's
+    // blocks and 5 of the digits from standing apart. 8 blocks apart; 4 new
+    // digits apart (12) and 3 close (3); 3 steps; the cut.
+    CropPlace("kicad-pl-erc-pointers.png", 3, 4, 18),
+    // 7 blocks apart; 4 new digits apart (12) and 1 close; the cut.
+    CropPlace("kicad-pl-electrical-spacing.png", 3, 4, 18),
 };
 
 class EvidenceTest : public testing::TestWithParam<EvidenceCase> {};
@@ -478,7 +487,8 @@ TEST_P(RealLookAlikeTest, HoldsNoList)
 INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                          testing::Values("kicad-main-toolbar.png", "kicad-library-tables-menu.png",
                                          "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
-                                         "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png"));
+                                         "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png",
+                                         "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png"));
 
 // Where no place holds enough evidence, the best that holds at least the
 // floor is kept for a person to check, and a picture with none says so.
