@@ -204,6 +204,53 @@ Screenshot ReadingsAboveAList()
     return picture;
 }
 
+// A list of two GRFIDs and no all-zero slot on line 21, then the tests'
+// list with the same key colours in reverse order: the first list's reading
+// goes on through the second, whose key starts a whole number of slots in.
+Screenshot ListAfterAListOfTheKeyReversed()
+{
+    Screenshot picture(300, 30);
+    unsigned char* line = picture.Line(kListLineIndex);
+    const uint32_t second = kFirstSlotStart + 2 * kSlotWidth;
+    PaintListLine(line, second, TestKey(), {0x4D470110, 0x12345678});
+    DigitKey reversed = TestKey();
+    std::reverse(reversed.begin(), reversed.end());
+    PaintListLine(line + second, picture.width - second, reversed, kList);
+    return picture;
+}
+
+// The first list's reading on through the second: the second's key, its
+// GRFIDs with every digit d read as 15 - d, its all-zero slot as F's.
+const std::vector<uint32_t> kReadOnThroughTheReversedKey = {0x4D470110, 0x12345678, 0xDF9B5713, ~kList[0],
+                                                            ~kList[1],  ~kList[2],  0xFFFFFFFF};
+
+// A list whose first digit is 0, its odd pixels the digits of other GRFIDs
+// in its key turned by one block: read from the key's second pixel, the
+// wrong pixel, its key is whole and the line gives those other GRFIDs, each
+// digit apart from the rows around.
+Screenshot ListWithAnotherOneBlockOn()
+{
+    Screenshot picture(200, 30);
+    unsigned char* line = picture.Line(kListLineIndex);
+    const DigitKey key = TestKey();
+    DigitKey turned;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        turned[digit] = key[(digit + 1) % kDigitKeyLength];
+    const std::vector<uint32_t> grfids = {0x40CAFE12, 0x12345678, 0xCAFEF00D, 0};
+    const std::vector<uint32_t> others = {0x9B3E21C7, 0x46E08A3D, 0x6D1C4F82, 0};
+    std::copy(key.begin(), key.end(), line);
+    for (uint32_t n = 0; n < grfids.size(); ++n) {
+        unsigned char slot[kSlotWidth], other[kSlotWidth];
+        PaintGrfidSlot(slot, key, grfids[n]);
+        PaintGrfidSlot(other, turned, others[n]);
+        for (uint32_t i = 0; i < kSlotWidth; i += kSampleStep) {
+            line[kFirstSlotStart + kSlotWidth * n + i] = slot[i];
+            line[kFirstSlotStart + kSlotWidth * n + i + 1] = other[i];
+        }
+    }
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
@@ -235,6 +282,12 @@ const FinderCase kCases[] = {
     {"inside a reading a colour outside its key stops", ListInsideAnEarlierReading(false), Found{21, 27, 1, kList, 0}},
     {"inside a reading an all-zero slot ends", ListInsideAnEarlierReading(true), Found{21, 27, 1, kList, 0}},
     {"below readings at its alignment on another row", ReadingsAboveAList(), Found{8, 144, 1, kList, 0}},
+    // Inside the earlier reading, but with a key of its own: another list.
+    {"after a list of its key's colours in reverse order", ListAfterAListOfTheKeyReversed(),
+     Found{21, 0, 1, kReadOnThroughTheReversedKey, 1, GrfidList::Outcome::UnknownColour}},
+    // A key starting inside the key of the list found on its line is not read.
+    {"holding another from its key's second pixel", ListWithAnotherOneBlockOn(),
+     Found{21, 0, 1, {0x40CAFE12, 0x12345678, 0xCAFEF00D}, 0}},
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
