@@ -391,6 +391,18 @@ Screenshot DigitsTwoPixelsWide()
     return picture;
 }
 
+// The tests' list from pixel 1, the pixel above and left of its first
+// block palette index 6, a colour within kCloseColours of the block's (5),
+// and the pixel below the block not the one above it: the picture does not
+// go on behind it.
+Screenshot CloseAboveLeftOfTheKey()
+{
+    Screenshot picture = Framed(Painted(200, 30), 201, 30, 1, 0);
+    picture.Line(kListLineIndex - 1)[0] = 6;
+    picture.Line(kListLineIndex + 1)[1] = 99;
+    return picture;
+}
+
 struct EvidenceCase {
     const char* name;
     Bytes rgba;
@@ -448,6 +460,10 @@ const EvidenceCase kEvidenceCases[] = {
     // two the colour of a pixel just above or below them, two over one band
     // going on above and below them, which stand apart. 14 blocks apart.
     Place("a list keyed with the picture's colours", PictureKeyed(), kListLineIndex, 0, 1, 36),
+    // As the list at the right edge but for its first block, which the pixel
+    // above and left of it is close to: 15 blocks apart.
+    Place("a list from pixel 1, a close colour above and left of it", CloseAboveLeftOfTheKey(), kListLineIndex, 1, 1,
+          37),
     // 15 blocks apart, digit 5's only close; its digits as the list's at
     // the right edge (22).
     Place("a list on two greys", OnTwoGreys(), kListLineIndex, 0, 1, 37),
