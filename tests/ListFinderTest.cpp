@@ -507,6 +507,19 @@ const EvidenceCase kEvidenceCases[] = {
     CropPlace("kicad-pl-electrical-spacing.png", 3, 4, 18),
 };
 
+// The line read from (`pixel`, `line`): each sample's digit in the key
+// that starts there, kDigitKeyLength for a colour outside it.
+Bytes DigitsRead(const ListFinder::Colour* line, uint32_t width, uint32_t pixel, uint32_t scale)
+{
+    ListFinder::Colour key[kDigitKeyLength];
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        key[digit] = line[pixel + scale * digit];
+    Bytes digits;
+    for (uint32_t x = pixel; x + scale <= width; x += scale)
+        digits.push_back(static_cast<unsigned char>(std::find(key, key + kDigitKeyLength, line[x]) - key));
+    return digits;
+}
+
 class EvidenceTest : public testing::TestWithParam<EvidenceCase> {};
 
 TEST_P(EvidenceTest, IsThePointsOfTheRule)
@@ -518,14 +531,8 @@ TEST_P(EvidenceTest, IsThePointsOfTheRule)
         return y < height ? reinterpret_cast<const ListFinder::Colour*>(&c.rgba[static_cast<size_t>(y) * c.width * 4])
                           : nullptr;
     };
-    // The line read from the place: each sample's digit in its key.
     const ListFinder::Colour* line = row(c.line);
-    ListFinder::Colour key[kDigitKeyLength];
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        key[digit] = line[c.pixel + c.scale * digit];
-    Bytes digits;
-    for (uint32_t x = c.pixel; x + c.scale <= c.width; x += c.scale)
-        digits.push_back(static_cast<unsigned char>(std::find(key, key + kDigitKeyLength, line[x]) - key));
+    const Bytes digits = DigitsRead(line, c.width, c.pixel, c.scale);
     const GrfidList list = DecodeGrfidList(digits.data(), static_cast<uint32_t>(digits.size()));
     ASSERT_FALSE(list.grfids.empty());
     EXPECT_EQ(ListFinder::Weigh(c.line > 0 ? row(c.line - 1) : nullptr, line, row(c.line + c.scale), c.width, c.pixel,
@@ -558,6 +565,29 @@ INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                                          "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
                                          "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png",
                                          "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png"));
+
+// The finder decodes every candidate into one list, whose memory may still
+// hold the GRFIDs of a longer reading past those of this one: the all-zero
+// slot is no GRFID, and repeats none.
+TEST(ListFinder, WeighsTheAllZeroSlotAsNoGrfid)
+{
+    const Screenshot picture = Painted(200, 30);
+    const Bytes rgba = RgbaPixels(picture);
+    const auto row = [&](uint32_t y) {
+        return reinterpret_cast<const ListFinder::Colour*>(&rgba[static_cast<size_t>(y) * picture.width * 4]);
+    };
+    const Bytes digits = DigitsRead(row(kListLineIndex), picture.width, 0, 1);
+    const auto weigh = [&](const GrfidList& list) {
+        return ListFinder::Weigh(row(kListLineIndex - 1), row(kListLineIndex), row(kListLineIndex + 1), picture.width,
+                                 0, 1, digits.data(), list);
+    };
+    GrfidList reused;
+    const Screenshot longer = Painted(200, 30, {0x9B3E21C7, 0x46E08A3D, 0x6D1C4F82, kList[2], 0xB7A1305E});
+    DecodeGrfidList(longer.Line(kListLineIndex), longer.width, reused);
+    DecodeGrfidList(picture.Line(kListLineIndex), picture.width, reused);
+    ASSERT_EQ(reused.grfids, kList);
+    EXPECT_EQ(weigh(reused), weigh(DecodeGrfidList(picture.Line(kListLineIndex), picture.width)));
+}
 
 // Where no place holds enough evidence, the best that holds at least the
 // floor is kept for a person to check, and a picture with none says so.
