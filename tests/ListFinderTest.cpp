@@ -251,6 +251,21 @@ Screenshot ListWithAnotherOneBlockOn()
     return picture;
 }
 
+// A list of two GRFIDs without a zero digit at scale 3 in a frame, its
+// first key block the frame's colour but for the last pixel of its top row:
+// the key's first block there is a run of one pixel, not of three.
+Screenshot FirstKeyBlockOnePixelWide()
+{
+    constexpr uint32_t kLeft = 8, kTop = 10, kScale = 3;
+    constexpr unsigned char kFrame = 7;
+    Screenshot picture =
+        Framed(Painted(200, 30, {0x12345678, 0x9B3E21C7}), 620, 120, kLeft, kTop, kScale, kFrame);
+    const uint32_t line = kTop + kScale * kListLineIndex;
+    for (uint32_t y = line; y < line + kScale; ++y)
+        std::fill_n(picture.Line(y) + kLeft, y == line ? kScale - 1 : kScale, kFrame);
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
@@ -293,6 +308,7 @@ const FinderCase kCases[] = {
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
     {"the first key block at scale 2 not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
+    {"a key at scale 3 whose first block is one pixel of its top row", FirstKeyBlockOnePixelWide(), std::nullopt},
     {"a key of a repeated colour", WithPixel(Painted(200, 30), 9, kListLineIndex, TestKey()[3]), std::nullopt},
     {"an empty list", Painted(200, 30, {}), std::nullopt},
     // A slot is read only when the line goes on past it.
@@ -412,12 +428,11 @@ struct EvidenceCase {
 
 void PrintTo(const EvidenceCase& c, std::ostream* out) { *out << c.name; }
 
-// One GRFID whose zeros follow a far digit, the odd pixels of its slots
-// `filler`.
-Screenshot FillerList(unsigned char filler)
+// One GRFID, the odd pixels of its slots `filler`.
+Screenshot FillerList(unsigned char filler, uint32_t grfid = 0xCAFEF00D)
 {
     Screenshot picture(200, 30);
-    PaintListLine(picture.Line(kListLineIndex), picture.width, TestKey(), {0xCAFEF00D}, filler);
+    PaintListLine(picture.Line(kListLineIndex), picture.width, TestKey(), {grfid}, filler);
     return picture;
 }
 
@@ -481,6 +496,11 @@ const EvidenceCase kEvidenceCases[] = {
     // two zeros that followed a far digit is now followed by the key's
     // block after its own, the picture going on, and is not new (-6).
     Place("the same, each zero followed by the key's 1", FillerList(TestKey()[1]), kListLineIndex, 0, 1, 18),
+    // One GRFID whose E follows a far digit, each odd pixel the key's F: 16
+    // blocks apart; the new digits 4, 0, C and 0 apart (12); the E is
+    // followed by the key's last block, the one after its own, and is not new.
+    Place("one GRFID whose E is followed by the key's F", FillerList(TestKey()[15], 0x4DE3C00D), kListLineIndex, 0,
+          1, 28),
     // 5 blocks apart, and a sixth but for its own colour three pixels
     // along the row below; one new digit, the colour around it.
     CropPlace("kicad-main-toolbar.png", 4, 8, 5),
