@@ -699,6 +699,50 @@ TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
     EXPECT_LT(wide, narrow * 1.1);
 }
 
+// Three keys at one alignment on a row: the first one's reading stopped by a
+// colour of the second key, the second one's reaching the row's end, the
+// third key inside both, the second key's colours in another order or, when
+// `thirdLikeSecond`, in the same. The keys' even digits are one set of
+// colours, which every reading goes on through; between the keys each even
+// pixel is their digit 2, so that no other sixteen pixels differ but for
+// the one before each key and that key's first fifteen.
+Screenshot ThreeReadings(bool thirdLikeSecond)
+{
+    constexpr unsigned char kEven = 100, kFirstOdd = 110, kOdd = 120, kFiller = 130;
+    Screenshot picture(400, 3);
+    unsigned char* line = picture.Line(1);
+    for (uint32_t x = 0; x < picture.width; ++x)
+        line[x] = x % 2 == 0 ? kEven + 1 : kFiller;
+    const auto paintKey = [line](uint32_t start, unsigned char odd, uint32_t turn) {
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+            line[start + digit] = static_cast<unsigned char>(digit % 2 == 0 ? kEven + digit / 2
+                                                                              : odd + (digit / 2 + turn) % 8);
+    };
+    paintKey(0, kFirstOdd, 0);
+    paintKey(48, kOdd, 0);
+    paintKey(96, kOdd, thirdLikeSecond ? 0 : 1);
+    line[200] = kOdd;
+    return picture;
+}
+
+// A key inside two earlier readings of its alignment is inside a pattern,
+// not a list, and is not read, whatever its colours: it costs what a start
+// of the later reading's list would.
+TEST(ListFinder, ReadsNoKeyInsideTwoEarlierReadings)
+{
+    const auto converted = [](const Screenshot& picture) {
+        ListFinder finder(picture.width);
+        const Bytes rgba = RgbaPixels(picture);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            finder.AddRow(&rgba[static_cast<size_t>(y) * picture.width * 4]);
+        finder.Finish();
+        return finder.SamplesConverted();
+    };
+    const uint64_t withAKeyOfItsOwn = converted(ThreeReadings(false));
+    EXPECT_GE(withAKeyOfItsOwn, 200u + 300u);  // the first reading up to pixel 200, the second past it
+    EXPECT_EQ(withAKeyOfItsOwn, converted(ThreeReadings(true)));
+}
+
 TEST(ListFinder, FindsNothingInNoise)
 {
     const uint32_t width = 500, height = 200;
