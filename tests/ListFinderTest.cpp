@@ -407,15 +407,15 @@ Screenshot DigitsTwoPixelsWide()
     return picture;
 }
 
-// The tests' list from pixel 1, the pixel above and left of its first
-// block palette index 6, a colour within kCloseColours of the block's (5),
-// and the pixel below the block not the one above it: the picture does not
+// The tests' list from pixel `left` in a frame far from every key colour,
+// the first pixel of the row above it palette index `above`, and the pixel
+// below its first block not the one above that block: the picture does not
 // go on behind it.
-Screenshot CloseAboveLeftOfTheKey()
+Screenshot WithThePixelAboveLeft(uint32_t left, unsigned char above)
 {
-    Screenshot picture = Framed(Painted(200, 30), 201, 30, 1, 0);
-    picture.Line(kListLineIndex - 1)[0] = 6;
-    picture.Line(kListLineIndex + 1)[1] = 99;
+    Screenshot picture = Framed(Painted(200, 30), 200 + left, 30, left, 0, 1, 99);
+    picture.Line(kListLineIndex - 1)[0] = above;
+    picture.Line(kListLineIndex + 1)[left] = 99;
     return picture;
 }
 
@@ -475,10 +475,13 @@ const EvidenceCase kEvidenceCases[] = {
     // two the colour of a pixel just above or below them, two over one band
     // going on above and below them, which stand apart. 14 blocks apart.
     Place("a list keyed with the picture's colours", PictureKeyed(), kListLineIndex, 0, 1, 36),
-    // As the list at the right edge but for its first block, which the pixel
-    // above and left of it is close to: 15 blocks apart.
-    Place("a list from pixel 1, a close colour above and left of it", CloseAboveLeftOfTheKey(), kListLineIndex, 1, 1,
-          37),
+    // As the list at the right edge but for its first block (palette index
+    // 5), which the pixel above and left of it is close to (index 6, within
+    // kCloseColours), or is its very colour two pixels along: 15 blocks apart.
+    Place("a list from pixel 1, a close colour above and left of it", WithThePixelAboveLeft(1, 6), kListLineIndex, 1,
+          1, 37),
+    Place("a list from pixel 2, its first block's colour two pixels along above", WithThePixelAboveLeft(2, 5),
+          kListLineIndex, 2, 1, 37),
     // 15 blocks apart, digit 5's only close; its digits as the list's at
     // the right edge (22).
     Place("a list on two greys", OnTwoGreys(), kListLineIndex, 0, 1, 37),
