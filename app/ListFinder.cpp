@@ -381,21 +381,25 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
         if (above != nullptr && below != nullptr && above[left] == below[left] && above[left] != colour)
             return Around::Apart;
         uint32_t nearest = kNothingAround;
-        bool ownColourNearby = false;
-        const uint32_t nearbyFrom = left > kNearbyReach * scale ? left - kNearbyReach * scale : 0;
-        const uint32_t nearbyTo = std::min(width, left + (kNearbyReach + 1) * scale);
         for (const Colour* row : {above, below}) {
             if (row == nullptr)
                 continue;
-            for (uint32_t pixel : {left > 0 ? left - 1 : left, left, std::min(width - 1, left + scale)})
+            for (uint32_t pixel : {left > 0 ? left - 1 : left, left, std::min(width - 1, left + scale)}) {
+                if (row[pixel] == colour)
+                    return Around::Same;
                 nearest = std::min(nearest, ColourDistance(row[pixel], colour));
-            ownColourNearby = ownColourNearby || std::find(row + nearbyFrom, row + nearbyTo, colour) != row + nearbyTo;
+            }
         }
-        if (nearest == 0)
-            return Around::Same;
+        if (nearest <= kCloseColours)
+            return Around::Close;
         // Text drawn with coloured fringes repeats a few colours along its
         // strokes, shifted a little from row to row.
-        return nearest > kCloseColours && !ownColourNearby ? Around::Apart : Around::Close;
+        const uint32_t nearbyFrom = left > kNearbyReach * scale ? left - kNearbyReach * scale : 0;
+        const uint32_t nearbyTo = std::min(width, left + (kNearbyReach + 1) * scale);
+        for (const Colour* row : {above, below})
+            if (row != nullptr && std::find(row + nearbyFrom, row + nearbyTo, colour) != row + nearbyTo)
+                return Around::Close;
+        return Around::Apart;
     };
 
     int32_t keyPoints = 0;
