@@ -51,13 +51,13 @@
 // The figures came from the PNG pictures of Debian packages (see
 // bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
 // sprites and tiles, icons, and window captures with text drawn with
-// subpixel anti-aliasing in several scripts, list views and dark themes.
-// With this rule none of the pictures it was tuned on holds a list; of 621
-// pictures of packages it was never tuned on, two do (short readings cut
-// by a colour outside their key, in dialogs). Of the lists painted into them,
-// about 99 % of those of two GRFIDs or more are found where they were
-// painted, with their GRFIDs, and three in four of those of one GRFID: one
-// GRFID in the picture's own colours is often too little to tell.
+// subpixel anti-aliasing in several scripts, list and table views and dark
+// themes. With this rule none of the pictures it was tuned on holds a list,
+// nor any of the 964 pictures of packages it was never tuned on. Of the
+// lists painted into them, about 99 % of those of two GRFIDs or more are
+// found where they were painted, with their GRFIDs, and four in five of
+// those of one GRFID: one GRFID in the picture's own colours is often too
+// little to tell.
 #pragma once
 
 #include "GrfidList.h"
