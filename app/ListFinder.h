@@ -28,10 +28,10 @@
 //   - a digit sample earns kApartWeight when it is new and stands apart;
 //     kAloneWeight when new in a picture no taller than the blocks, which
 //     has nothing around them to weigh it against; 1 when new and close.
-//     New: unlike the sample
-//     before and the one before that, more than kSmoothStep digits from the
-//     sample before, not the pixel left of it again, and not followed by the
-//     key block after its own (the picture going on as it went in the key).
+//     New: unlike the sample before and the one before that, more than
+//     kSmoothStep digits from the sample before, not the pixel left of it
+//     again, and not followed by the key block after its own (the picture
+//     going on as it went in the key).
 //     A run, a gradient going on and a pattern repeating itself explain
 //     their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
