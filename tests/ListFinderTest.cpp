@@ -686,16 +686,22 @@ TEST(ListFinder, ComparesColoursWithTheirAlpha)
 // A row of ever new keys costs in proportion to its width, whatever the
 // readings from them: the samples turned into digits, per pixel, do not grow
 // with the width.
+// How many samples the finder turns into digits searching `picture`.
+uint64_t SamplesConvertedIn(const Screenshot& picture)
+{
+    ListFinder finder(picture.width);
+    const Bytes rgba = RgbaPixels(picture);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        finder.AddRow(&rgba[static_cast<size_t>(y) * picture.width * 4]);
+    finder.Finish();
+    return finder.SamplesConverted();
+}
+
 TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
 {
     const auto convertedPerPixel = [](uint32_t width) {
         const Screenshot picture = AlternatingReadings(width, 2);
-        ListFinder finder(width);
-        const Bytes rgba = RgbaPixels(picture);
-        for (uint32_t y = 0; y < picture.height; ++y)
-            finder.AddRow(&rgba[static_cast<size_t>(y) * width * 4]);
-        finder.Finish();
-        return static_cast<double>(finder.SamplesConverted()) / (static_cast<double>(width) * picture.height);
+        return static_cast<double>(SamplesConvertedIn(picture)) / (static_cast<double>(width) * picture.height);
     };
     const double narrow = convertedPerPixel(1920), wide = convertedPerPixel(7680);
     EXPECT_GT(narrow, 1.0);  // the readings were made
@@ -707,8 +713,8 @@ TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
 // third key inside both, the second key's colours in another order or, when
 // `thirdLikeSecond`, in the same. The keys' even digits are one set of
 // colours, which every reading goes on through; between the keys each even
-// pixel is their digit 2, so that no other sixteen pixels differ but for
-// the one before each key and that key's first fifteen.
+// pixel is their digit 2, so that the only other sixteen different colours
+// in a row are each key's first fifteen with the pixel before them.
 Screenshot ThreeReadings(bool thirdLikeSecond)
 {
     constexpr unsigned char kEven = 100, kFirstOdd = 110, kOdd = 120, kFiller = 130;
@@ -724,7 +730,7 @@ Screenshot ThreeReadings(bool thirdLikeSecond)
     paintKey(0, kFirstOdd, 0);
     paintKey(48, kOdd, 0);
     paintKey(96, kOdd, thirdLikeSecond ? 0 : 1);
-    line[200] = kOdd;
+    line[200] = kOdd;  // outside the first key: its reading stops here
     return picture;
 }
 
@@ -733,17 +739,9 @@ Screenshot ThreeReadings(bool thirdLikeSecond)
 // of the later reading's list would.
 TEST(ListFinder, ReadsNoKeyInsideTwoEarlierReadings)
 {
-    const auto converted = [](const Screenshot& picture) {
-        ListFinder finder(picture.width);
-        const Bytes rgba = RgbaPixels(picture);
-        for (uint32_t y = 0; y < picture.height; ++y)
-            finder.AddRow(&rgba[static_cast<size_t>(y) * picture.width * 4]);
-        finder.Finish();
-        return finder.SamplesConverted();
-    };
-    const uint64_t withAKeyOfItsOwn = converted(ThreeReadings(false));
+    const uint64_t withAKeyOfItsOwn = SamplesConvertedIn(ThreeReadings(false));
     EXPECT_GE(withAKeyOfItsOwn, 200u + 300u);  // the first reading up to pixel 200, the second past it
-    EXPECT_EQ(withAKeyOfItsOwn, converted(ThreeReadings(true)));
+    EXPECT_EQ(withAKeyOfItsOwn, SamplesConvertedIn(ThreeReadings(true)));
 }
 
 TEST(ListFinder, FindsNothingInNoise)
