@@ -266,10 +266,23 @@ Screenshot FirstKeyBlockOnePixelWide()
     return picture;
 }
 
+// The tests' list at scale 2 in a frame, the colour of its first key block
+// going on over the frame to the picture's left edge.
+Screenshot FirstKeyColourGoingOnToTheLeft()
+{
+    constexpr uint32_t kLeft = 8, kTop = 10, kScale = 2;
+    Screenshot picture = Framed(Painted(200, 30), 500, 120, kLeft, kTop, kScale);
+    for (uint32_t y = kTop + kScale * kListLineIndex; y < kTop + kScale * (kListLineIndex + 1); ++y)
+        std::fill_n(picture.Line(y), kLeft, TestKey()[0]);
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
     {"at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), Found{52, 8, 2, kList, 0}},
+    {"at scale 2, its first key block's colour going on to its left", FirstKeyColourGoingOnToTheLeft(),
+     Found{52, 8, 2, kList, 0}},
     {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
     {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
     {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
