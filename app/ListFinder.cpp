@@ -243,12 +243,13 @@ bool ListFinder::FirstSlotIsInKey(const Colour* row, uint32_t x, uint32_t scale)
     return true;
 }
 
-// The top row of each block is one colour already; so must the rows under it be.
+// Every pixel of each block is its colour, in every row: the walk over the
+// top row's runs only finds where a key may be.
 bool ListFinder::KeyBlocksAreUniform(uint32_t top, uint32_t x, uint32_t scale) const
 {
     const Colour* topRow = Row(top);
-    for (uint32_t below = 1; below < scale; ++below) {
-        const Colour* row = Row(top + below);
+    for (uint32_t down = 0; down < scale; ++down) {
+        const Colour* row = Row(top + down);
         for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
             const uint32_t left = x + scale * digit;
             for (uint32_t dx = 0; dx < scale; ++dx)
