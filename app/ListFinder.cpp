@@ -203,11 +203,10 @@ void ListFinder::FindKeyShapes(uint32_t y)
 void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
 {
     std::vector<uint32_t>& waiting = Waiting(scale, top);
-    if (m_readLine[scale] != top) {
-        m_readLine[scale] = top;
-        std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
-        m_lastKeyEnd[scale] = 0;
-    }
+    // A line's candidates at a scale are read together, once: the readings
+    // of the line before say nothing of this one.
+    std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
+    m_lastKeyEnd[scale] = 0;
     const Colour* row = Row(top);
     for (const uint32_t x : waiting) {
         // A key starting inside the key of the last list on this line is

@@ -200,7 +200,6 @@ private:
         Reading farthest, second;
         void Add(const Reading& reading);
     };
-    uint32_t m_readLine[kLargestScale + 1] = {~0u, ~0u, ~0u, ~0u, ~0u};
     std::vector<FarthestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
