@@ -277,6 +277,19 @@ Screenshot FirstKeyColourGoingOnToTheLeft()
     return picture;
 }
 
+// The tests' list on line 21 without its all-zero slot, then another list
+// of the same key whose first digit is the first list's: the first reading
+// goes on through the second key, a whole number of slots in.
+const std::vector<uint32_t> kListOfTheSameKey = {0x9D3E21C7, 0x46E08A3D};
+Screenshot AnotherListOfTheSameKeyAfterIt()
+{
+    Screenshot picture(300, 30);
+    const uint32_t second = kFirstSlotStart + kSlotWidth * static_cast<uint32_t>(kList.size());
+    PaintListLine(picture.Line(kListLineIndex), second, TestKey(), kList);
+    PaintListLine(picture.Line(kListLineIndex) + second, picture.width - second, TestKey(), kListOfTheSameKey);
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
@@ -313,6 +326,10 @@ const FinderCase kCases[] = {
     // Inside the earlier reading, but with a key of its own: another list.
     {"after a list of its key's colours in reverse order", ListAfterAListOfTheKeyReversed(),
      Found{21, 0, 1, kReadOnThroughTheReversedKey, 1, GrfidList::Outcome::UnknownColour}},
+    // The second key, its colours in the first's order, starts the rest of
+    // the first reading: read again, it would find nothing new.
+    {"followed by another list of its key", AnotherListOfTheSameKeyAfterIt(),
+     Found{21, 0, 1, {kList[0], kList[1], kList[2], 0x2064A8EC, kListOfTheSameKey[0], kListOfTheSameKey[1]}, 0}},
     // A key starting inside the key of the list found on its line is not read.
     {"holding another from its key's second pixel", ListWithAnotherOneBlockOn(),
      Found{21, 0, 1, {0x40CAFE12, 0x12345678, 0xCAFEF00D}, 0}},
@@ -507,6 +524,13 @@ const EvidenceCase kEvidenceCases[] = {
     // each within kRepeatReach of itself: their 24 digits cost 1 each.
     Place("a list whose GRFIDs come round again", Painted(200, 30, {0x4D470101, 0x12345678, 0xCAFEF00D, 0x4D470101,
           0x12345678, 0xCAFEF00D}), kListLineIndex, 0, 1, 14),
+    // As the list at the right edge (38), then 9B3E21C7: its new digits B,
+    // E, 3 and 7 apart (12), its C carrying on a step, and the all-zero
+    // slot's first digit new after it (3), 52 in all; then the first GRFID
+    // again, four slots on: its 8 digits cost 1 each, and the all-zero
+    // slot's first digit, now after a 0, is not new.
+    Place("a list whose first GRFID comes again four slots on", Painted(200, 30, {0x4D470101, 0x12345678,
+          0xCAFEF00D, 0x9B3E21C7, 0x4D470101}), kListLineIndex, 0, 1, 41),
     Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
     // As the one before, but every odd pixel the key's digit 1: each of its
     // two zeros that followed a far digit is now followed by the key's
