@@ -368,9 +368,10 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_unconfirmed_scale() { return search.uncon
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_unconfirmed_evidence() { return search.unconfirmedEvidence; }
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_enough_evidence() { return ListFinder::kEnoughEvidence; }
 
-// The overview of the last search, or of the image the last run loaded: its size, the picture's
-// pixels to one of its pixels across and down, and its RGBA pixels (null
-// when there is none, as for a picture too large to search).
+// The overview of the last search, or of the image the last run loaded:
+// its size, the picture's pixels to one of its pixels across and down, and
+// its RGBA pixels (null when there is none, as for a picture too large to
+// search).
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_width() { return overview.width; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_height() { return overview.height; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_step() { return overview.step; }

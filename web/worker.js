@@ -73,8 +73,10 @@ function isOpaque(rgba) {
 // Rows handed to the module at a time: about 4 MiB of them.
 const bandBytes = 4 << 20;
 
-// Searches a picture the browser decodes, and says how it went (as
-// veltrask_search_file does, or "unsized", "undecodable", or "translucent").
+// Searches a picture the browser decodes, and says how it went: `status` as
+// veltrask_search_file gives it, or "unsized", "undecodable", or
+// "translucent"; and where a list was found above a band that stopped the
+// search, why the rest was not searched (`stopped`).
 // The size its header declares (probed by the module) is checked against the
 // search's limit before the browser decodes anything, so a picture over the
 // limit costs no more than its header. Without colour management and
@@ -84,18 +86,18 @@ const bandBytes = 4 << 20;
 // holding one is not searched.
 async function searchDecoded(module, file, declaredWidth, declaredHeight) {
   // A header of a known kind, cut or damaged before its size.
-  if (declaredWidth === 0 || declaredHeight === 0) return 'unsized';
+  if (declaredWidth === 0 || declaredHeight === 0) return { status: 'unsized' };
   const refusal = (width, height) => {
     const begun = module.UTF8ToString(module._veltrask_search_begin(width, height));
     return begun === 'ready' ? null : begun;
   };
   const refusedFromHeader = refusal(declaredWidth, declaredHeight);
-  if (refusedFromHeader !== null) return refusedFromHeader;
+  if (refusedFromHeader !== null) return { status: refusedFromHeader };
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
   } catch {
-    return 'undecodable';
+    return { status: 'undecodable' };
   }
   reportProgress('decoded');
   const { width, height } = bitmap;
@@ -105,7 +107,7 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
   const refused = width === declaredWidth && height === declaredHeight ? null : refusal(width, height);
   if (refused !== null) {
     bitmap.close();
-    return refused;
+    return { status: refused };
   }
   // A band of rows at a time through a canvas of one band: the decoded
   // picture is the only copy of it in full. Copied 1:1, pixels unchanged.
@@ -134,24 +136,23 @@ async function searchDecoded(module, file, declaredWidth, declaredHeight) {
   canvas.width = 0;
   canvas.height = 0;
   // A list found above the band that stopped the search: why the rest was not searched.
-  if (ended === 'found') searchStopped = status;
-  return ended === 'found' ? ended : status ?? ended;
+  return ended === 'found' ? { status: ended, stopped: status } : { status: status ?? ended };
 }
 
 // Searches the picture in `name` (in the module's current folder) for the
 // list; what was searched and what was found. PNG files are read by the
 // module; the kinds the browser decodes are told apart, and their size read,
 // by the module's probe.
-let searchStopped = null;
 async function searchPicture(module, file, name) {
-  searchStopped = null;
+  let stopped = null;
   let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
   let kind = status === 'pcx' ? 'pcx' : 'png';
   if (status === 'other') {
     kind = module.UTF8ToString(module._veltrask_probed_kind());
     if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
     else if (kind === 'bmp' || kind === 'gif' || kind === 'webp-lossless') {
-      status = await searchDecoded(module, file, module._veltrask_probed_width(), module._veltrask_probed_height());
+      ({ status, stopped = null } =
+        await searchDecoded(module, file, module._veltrask_probed_width(), module._veltrask_probed_height()));
     } else status = 'not-a-picture';
   }
   const found = shownLine(module, module._veltrask_found_line());
@@ -162,7 +163,7 @@ async function searchPicture(module, file, name) {
     width: module._veltrask_searched_width(),
     height: module._veltrask_searched_height(),
     rowsSearched: module._veltrask_searched_rows(),
-    stopped: searchStopped,
+    stopped,
     found: found && {
       line: module._veltrask_found_top(),
       pixel: module._veltrask_found_left(),
