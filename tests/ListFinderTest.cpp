@@ -290,8 +290,21 @@ Screenshot AnotherListOfTheSameKeyAfterIt()
     return picture;
 }
 
+// The tests' list, each odd pixel of its first slot the colour of the digit
+// after it: every sample of that slot but the first the second pixel of a
+// run.
+Screenshot FirstSlotDigitsTwoPixelsWide()
+{
+    Screenshot picture = Painted(200, 30);
+    unsigned char* line = picture.Line(kListLineIndex);
+    for (uint32_t x = kFirstSlotStart + 1; x < kFirstSlotStart + kSlotWidth; x += kSampleStep)
+        line[x] = line[x + 1];
+    return picture;
+}
+
 const FinderCase kCases[] = {
     {"at line 21 in true colour", Painted(200, 30), Found{21, 0, 1, kList, 0}},
+    {"its first slot's digits two pixels wide", FirstSlotDigitsTwoPixelsWide(), Found{21, 0, 1, kList, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
     {"at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), Found{52, 8, 2, kList, 0}},
     {"at scale 2, its first key block's colour going on to its left", FirstKeyColourGoingOnToTheLeft(),
