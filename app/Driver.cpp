@@ -1,6 +1,6 @@
 #include "Driver.h"
 
-#include "GrfidList.h"
+#include "list/GrfidList.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/FileAccess.h"

@@ -2,7 +2,7 @@
 // caller pauses the console before exiting.
 #pragma once
 
-#include "GrfidList.h"
+#include "list/GrfidList.h"
 
 #include <cstdio>
 #include <functional>

@@ -12,7 +12,7 @@
 // (medians), and what the finder found. Built natively by bench/finder,
 // and for WebAssembly, where only the finder is timed (libpng ms is 0).
 #include "ScreenshotFixtures.h"
-#include "app/ListFinder.h"
+#include "search/ListFinder.h"
 
 #ifndef FINDER_BENCH_NO_PNG
 #include <png.h>

@@ -13,8 +13,8 @@
 // evidence the painted place holds, what the search reported and the place
 // it kept unconfirmed.
 #include "ScreenshotFixtures.h"
-#include "app/ListFinder.h"
-#include "image/PngRgba.h"
+#include "search/ListFinder.h"
+#include "search/PngRgba.h"
 
 #include <algorithm>
 #include <chrono>
@@ -304,7 +304,7 @@ bool PaintList(Picture& picture, Random& random, PaintedList& painted)
         const uint32_t colour = PixelAt(picture, painted.pixel + scale * sample, painted.line);
         painted.digits[sample] = static_cast<unsigned char>(std::find(key.begin(), key.end(), colour) - key.begin());
     }
-    DecodeGrfidList(painted.digits.data(), samples, painted.expected);
+    DecodeGrfidList(painted.digits.data(), samples, painted.expected, SlotRoom::SamplesOnLine);
     return !painted.expected.grfids.empty();
 }
 

@@ -8,7 +8,7 @@
 // none, the place it keeps unconfirmed must be the best of those that reach
 // the floor.
 #include "ScreenshotFixtures.h"
-#include "app/ListFinder.h"
+#include "search/ListFinder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -199,9 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (x < lastKeyEnd)
                     continue;
                 const std::optional<Bytes> digits = DigitsAt(picture, x, y, scale);
-                if (!digits || digits->size() < kFirstSlotStart + kSlotWidth + 1)
+                if (!digits || digits->size() < kFirstSlotStart + kSampleStep * (kDigitsPerGrfid - 1) + 1)
                     continue;
-                const GrfidList list = DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()));
+                const GrfidList list = DecodeGrfidList(digits->data(), static_cast<uint32_t>(digits->size()),
+                                                       SlotRoom::SamplesOnLine);
                 if (list.outcome == GrfidList::Outcome::UnknownColour && list.stopPixel < kFirstSlotStart + kSlotWidth)
                     continue;  // the first slot is not in the key: nothing was read
                 std::vector<Reading>& earlier = readings[x % (kSlotWidth * scale)];

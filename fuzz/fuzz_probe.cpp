@@ -5,7 +5,7 @@
 #include "FuzzInput.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
-#include "image/PictureKind.h"
+#include "search/PictureKind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

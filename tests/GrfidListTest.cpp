@@ -1,4 +1,4 @@
-#include "app/GrfidList.h"
+#include "list/GrfidList.h"
 
 #include "ScreenshotFixtures.h"
 
@@ -20,7 +20,10 @@ struct ListLine {
             pixels[slotStart + 2 * i] = key[digits[i]];
     }
 
-    GrfidList Decode() const { return DecodeGrfidList(pixels.data(), static_cast<uint32_t>(pixels.size())); }
+    GrfidList Decode(SlotRoom room = SlotRoom::PixelAfter) const
+    {
+        return DecodeGrfidList(pixels.data(), static_cast<uint32_t>(pixels.size()), room);
+    }
 
     DigitKey key = TestKey();
     Bytes pixels;
@@ -48,20 +51,29 @@ TEST(GrfidList, SamplesPairUpIntoBytesMostSignificantFirst)
     }
 }
 
-TEST(GrfidList, ReadsOnlySlotsThatEndBeforeTheLastPixel)
+// The game's reading takes a slot only with a pixel after it; the search
+// takes every slot whose eight samples (its even pixels) are on the line.
+TEST(GrfidList, ReadsTheSlotsItsRoomRuleLeavesOnTheLine)
 {
     const struct {
+        SlotRoom room;
         uint32_t width;
         size_t slotsRead;
-    } cases[] = {{100, 5}, {112, 5}, {113, 6}, {640, 38}};
+    } cases[] = {
+        {SlotRoom::PixelAfter, 100, 5},    {SlotRoom::PixelAfter, 112, 5},    {SlotRoom::PixelAfter, 113, 6},
+        {SlotRoom::PixelAfter, 640, 38},   {SlotRoom::PixelAfter, 64, 2},     {SlotRoom::SamplesOnLine, 64, 3},
+        {SlotRoom::SamplesOnLine, 62, 2},  {SlotRoom::SamplesOnLine, 63, 3},  {SlotRoom::SamplesOnLine, 31, 1},
+        {SlotRoom::SamplesOnLine, 30, 0},  {SlotRoom::SamplesOnLine, 640, 39},
+    };
     for (const auto& c : cases) {
         ListLine line(c.width);
-        for (uint32_t slot = 16; slot + 16 <= c.width; slot += 16)
+        for (uint32_t slot = 16; slot + 15 <= c.width; slot += 16)
             line.PaintDigits(slot, {1, 2, 3, 4, 5, 6, 7, 8});
-        const GrfidList list = line.Decode();
-        EXPECT_EQ(list.outcome, Outcome::LineEnd);
-        EXPECT_EQ(list.grfids.size(), c.slotsRead) << "width " << c.width;
-        EXPECT_EQ(list.stopPixel, 16 + 16 * c.slotsRead) << "width " << c.width;
+        const GrfidList list = line.Decode(c.room);
+        const std::string label = "width " + std::to_string(c.width);
+        EXPECT_EQ(list.outcome, Outcome::LineEnd) << label;
+        EXPECT_EQ(list.grfids.size(), c.slotsRead) << label;
+        EXPECT_EQ(list.stopPixel, 16 + 16 * c.slotsRead) << label;
     }
 }
 

@@ -1,8 +1,8 @@
 // The finder on true-colour pictures painted by the test-file writer: the
 // list framed, moved, enlarged and cut, and the shapes that look like one,
 // painted and taken from real pictures.
-#include "app/ListFinder.h"
-#include "image/PngRgba.h"
+#include "search/ListFinder.h"
+#include "search/PngRgba.h"
 
 #include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
@@ -319,8 +319,9 @@ const FinderCase kCases[] = {
     {"in the last pixels of a row 8,320 wide", Framed(Painted(120, 30), 8320, 40, 8200, 0),
      Found{21, 8200, 1, kList, 0}},
     {"ending at the line's end", EndingAtTheLineEnd(1), Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
-    {"ending one pixel short of another slot", EndingAtTheLineEnd(16),
-     Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
+    {"cut right after its last GRFID", EndingAtTheLineEnd(0), Found{31, 40, 1, kList, 0, GrfidList::Outcome::LineEnd}},
+    {"ending in its zero slot at the line's end", EndingAtTheLineEnd(16),
+     Found{31, 40, 1, kList, 0, GrfidList::Outcome::ZeroSlot}},
     {"at scale 3 up to a part of a block at the edge", Framed(EndingAtTheLineEnd(1), 3 * 105 + 2, 160, 0, 0, 3),
      Found{93, 120, 3, kList, 0, GrfidList::Outcome::LineEnd}},
     {"the list with more evidence of two", TwoLists({kLongList[4], kLongList[5]}, kLongList),
@@ -609,7 +610,7 @@ TEST_P(EvidenceTest, IsThePointsOfTheRule)
     };
     const ListFinder::Colour* line = row(c.line);
     const Bytes digits = DigitsRead(line, c.width, c.pixel, c.scale);
-    const GrfidList list = DecodeGrfidList(digits.data(), static_cast<uint32_t>(digits.size()));
+    const GrfidList list = DecodeGrfidList(digits.data(), static_cast<uint32_t>(digits.size()), SlotRoom::SamplesOnLine);
     ASSERT_FALSE(list.grfids.empty());
     EXPECT_EQ(ListFinder::Weigh(c.line > 0 ? row(c.line - 1) : nullptr, line, row(c.line + c.scale), c.width, c.pixel,
                                 c.scale, digits.data(), list),

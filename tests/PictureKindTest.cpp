@@ -1,6 +1,6 @@
 // Telling picture files apart and reading their declared size, on files of
 // every kind the page reads and on hostile and damaged headers.
-#include "image/PictureKind.h"
+#include "search/PictureKind.h"
 
 #include "ScreenshotFixtures.h"
 

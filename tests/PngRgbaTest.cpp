@@ -1,5 +1,5 @@
 // PNG files of every kind read as RGBA with their own sample values.
-#include "image/PngRgba.h"
+#include "search/PngRgba.h"
 
 #include "ScreenshotFixtures.h"
 

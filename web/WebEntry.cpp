@@ -7,13 +7,13 @@
 // Everything the page shows comes from here: the lines as colours, where
 // decoding stopped and why (by name), and the list's layout.
 #include "app/Driver.h"
-#include "app/GrfidList.h"
-#include "app/ListFinder.h"
+#include "list/GrfidList.h"
+#include "search/ListFinder.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
-#include "image/PictureKind.h"
-#include "image/PngRgba.h"
+#include "search/PictureKind.h"
+#include "search/PngRgba.h"
 
 #include <emscripten/emscripten.h>
 

@@ -4,7 +4,7 @@
 // No test framework in here: failures throw std::runtime_error.
 #pragma once
 
-#include "app/GrfidList.h"
+#include "list/GrfidList.h"
 
 #include <array>
 #include <cstdint>

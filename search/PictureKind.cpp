@@ -1,8 +1,8 @@
 #include "PictureKind.h"
 
-#include "CPCX.h"
-#include "CPNG.h"
-#include "FileAccess.h"
+#include "image/CPCX.h"
+#include "image/CPNG.h"
+#include "image/FileAccess.h"
 #include "PngRgba.h"
 
 #include <algorithm>

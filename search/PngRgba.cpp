@@ -1,7 +1,7 @@
 #include "PngRgba.h"
 
-#include "FileAccess.h"
-#include "PngInterlace.h"
+#include "image/FileAccess.h"
+#include "image/PngInterlace.h"
 
 #include <png.h>
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-// A line that can hold a key and one whole slot after it, in samples.
-constexpr uint32_t kShortestList = kFirstSlotStart + kSlotWidth + 1;
+// A line that can hold a key and one slot's samples after it, in samples.
+constexpr uint32_t kShortestList = kFirstSlotStart + kSampleStep * (kDigitsPerGrfid - 1) + 1;
 // The digit for a colour outside the key: no key pixel has it.
 constexpr unsigned char kOutsideKey = kDigitKeyLength;
 // How far before a sample of the first slot its key colour can be.
@@ -307,7 +307,7 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     for (;;) {
         for (; converted < decodedWidth; ++converted)
             m_digits[converted] = m_key.DigitOf(row[x + scale * converted]);
-        DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate);
+        DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate, SlotRoom::SamplesOnLine);
         if (m_candidate.outcome != GrfidList::Outcome::LineEnd || decodedWidth == samples)
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;

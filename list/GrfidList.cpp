@@ -29,14 +29,14 @@ uint32_t ReverseBytes(uint32_t value)
 
 }  // namespace
 
-GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width)
+GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width, SlotRoom room)
 {
     GrfidList list;
-    DecodeGrfidList(line, width, list);
+    DecodeGrfidList(line, width, list, room);
     return list;
 }
 
-void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list)
+void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list, SlotRoom room)
 {
     list.grfids.clear();
     list.repeatedPixel = 0;
@@ -52,9 +52,11 @@ void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list)
     for (size_t digit = 0; digit < list.key.size(); ++digit)
         digitOfColour[list.key[digit]] = static_cast<signed char>(digit);
 
-    // A slot is read only while it starts more than a slot's width before the line's end.
+    // A slot is read only while the line has its last sample, or the pixel
+    // after the whole slot, at this many pixels past the slot's start.
+    const uint32_t reach = room == SlotRoom::PixelAfter ? kSlotWidth : kSampleStep * (kDigitsPerGrfid - 1);
     uint32_t slot = kFirstSlotStart;
-    for (; slot + kSlotWidth < width; slot += kSlotWidth) {
+    for (; slot + reach < width; slot += kSlotWidth) {
         uint32_t value = 0;
         for (unsigned i = 0; i < kDigitsPerGrfid; ++i) {
             const uint32_t sample = slot + kSampleStep * i;

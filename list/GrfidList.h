@@ -25,10 +25,20 @@ constexpr unsigned kDigitsPerGrfid = 8;
 
 using DigitKey = std::array<unsigned char, kDigitKeyLength>;
 
+// How far along its line a slot is read.
+enum class SlotRoom {
+    // The game's own reading of line 21: a slot only while a pixel follows
+    // it on the line, as the console tool has always read it.
+    PixelAfter,
+    // Every slot whose samples lie on the line: a picture cut right after
+    // a list's last GRFID still shows it whole.
+    SamplesOnLine,
+};
+
 struct GrfidList {
     enum class Outcome {
         ZeroSlot,        // every slot read up to the all-zero slot that ends the list
-        LineEnd,         // every slot read up to the line's end, which has no room for another
+        LineEnd,         // every slot read up to the line's end, which has no room for another (see SlotRoom)
         RepeatedColour,  // two digits share a colour: no list was decoded
         UnknownColour,   // a slot held a colour outside the key: decoding stopped there
     };
@@ -45,9 +55,10 @@ struct GrfidList {
 
 // Decodes the key and the list from `line`, which holds `width` pixels
 // (width >= kDigitKeyLength).
-GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width);
+GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width, SlotRoom room = SlotRoom::PixelAfter);
 // The same into `list`, reusing its memory: for callers that decode many lines.
-void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list);
+void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
+                     SlotRoom room = SlotRoom::PixelAfter);
 
 // The console text for a decoded list: the key, then the GRFIDs six to an
 // output line, or the message for a list that could not be read.

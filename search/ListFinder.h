@@ -8,8 +8,9 @@
 // different colours and the line read from it (one sample every s pixels,
 // each colour turned into its digit, any other colour into a value outside
 // the key) decodes to at least one GRFID. It ends at an all-zero slot, at
-// the line's end, or, cut, at a colour outside the key (a mouse pointer, the
-// edge of a captured region).
+// the picture's edge (every slot whose samples are in the picture is read),
+// or, cut, at a colour outside the key (a mouse pointer, the edge of a
+// captured region).
 //
 // Real pictures hold many such places: a gradient or an anti-aliased edge
 // gives 16 different colours in a row, and a flat run, a ramp going on or
@@ -60,7 +61,7 @@
 // little to tell.
 #pragma once
 
-#include "GrfidList.h"
+#include "list/GrfidList.h"
 
 #include <cstdint>
 #include <vector>
