@@ -148,11 +148,14 @@ bool ReadPcxSize(FILE* file, uint32_t& width, uint32_t& height)
 bool CPCX::LoadFromStream(FILE* file)
 {
     int readError = 0;
+    m_failure = Failure::None;
     const bool loaded = ReadImage(file, readError);
     if (readError == 0)
         return loaded;
     DiscardLines();
-    ReportCannotRead(readError);
+    m_failure = Failure::ReadFailed;
+    if (!m_quiet)
+        ReportCannotRead(readError);
     return false;
 }
 
@@ -162,24 +165,16 @@ bool CPCX::ReadImage(FILE* file, int& readError)
     m_file = file;
     const int64_t fileSize = FileSizeFromStart(file);
     PcxHeader header;
-    if (fileSize < 0 || !ReadHeader(file, header, readError) || !StartsLikePcx(header)) {
-        if (readError == 0)
-            std::puts("ERROR: This seems to be not a valid PCX file");
-        return false;
-    }
-    if (header.BitsPerPixel() != 8) {
-        std::puts("ERROR: Unsupported bits per pixel in PCX file");
-        return false;
-    }
-    if (header.Planes() != 1) {
-        std::puts("ERROR: Unsupported planes in PCX file, we support only one plane");
-        return false;
-    }
+    if (fileSize < 0 || !ReadHeader(file, header, readError) || !StartsLikePcx(header))
+        return Fail(Failure::NotThisKind, readError == 0 ? "ERROR: This seems to be not a valid PCX file" : nullptr);
+    if (header.BitsPerPixel() != 8)
+        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PCX file");
+    if (header.Planes() != 1)
+        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported planes in PCX file, we support only one plane");
     m_hasColours = ReadVgaPalette(file, fileSize, m_colours, readError);
     if (!m_hasColours) {
-        if (readError == 0)
-            std::puts("ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
-        return false;
+        return Fail(Failure::UnsupportedKind,
+                    readError == 0 ? "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette" : nullptr);
     }
 
     // A height of 0 is a valid, empty image; a line shorter than the width
@@ -187,16 +182,16 @@ bool CPCX::ReadImage(FILE* file, int& readError)
     const int32_t width = header.Width();
     const int32_t height = header.Height();
     const uint32_t lineLength = header.Planes() * header.BytesPerLine();
-    if (width < 1 || height < 0 || lineLength < static_cast<uint32_t>(width)) {
-        std::puts("ERROR: Unsupported image size in PCX file");
-        return false;
-    }
+    if (width < 1 || height < 0 || lineLength < static_cast<uint32_t>(width))
+        return Fail(Failure::Damaged, "ERROR: Unsupported image size in PCX file");
     m_width = static_cast<uint32_t>(width);
     m_height = static_cast<uint32_t>(height);
 
-    std::puts("PCX Header: ");
-    std::printf("Width: %d Height: %d BitsPerPixel: %d, Planes %d\n\n", width, height,
-                static_cast<int>(header.BitsPerPixel()), static_cast<int>(header.Planes()));
+    Say("PCX Header: ");
+    char size[96];
+    std::snprintf(size, sizeof size, "Width: %d Height: %d BitsPerPixel: %d, Planes %d\n", width, height,
+                  static_cast<int>(header.BitsPerPixel()), static_cast<int>(header.Planes()));
+    Say(size);
 
     // A header of a few bytes can declare 4 GiB of lines: running out of
     // memory is a refusal like any other, not a crash.
@@ -205,8 +200,7 @@ bool CPCX::ReadImage(FILE* file, int& readError)
         DecodeLines(lineLength, readError);
     } catch (const std::bad_alloc&) {
         DiscardLines();
-        std::puts("ERROR: Not enough memory to load the image");
-        return false;
+        return Fail(Failure::OutOfMemory, "ERROR: Not enough memory to load the image");
     }
     return true;
 }

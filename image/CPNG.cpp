@@ -22,8 +22,13 @@ struct PngReading {
     png_infop info = nullptr;
     unsigned char** rows = nullptr;  // rows not reached yet are null
     uint32_t rowCount = 0;
+    uint32_t completeRows = 0;  // the rows at the top that are whole
     std::unique_ptr<unsigned char[]> scratch;
     EvenLinePasses passes;
+    // The picture's kind, once its header is read, for the rows outside.
+    bool hasFormat = false;
+    PngRowFormat format;
+    std::array<unsigned char, 768> palette{};
 
     PngReading() = default;
     PngReading(const PngReading&) = delete;
@@ -38,6 +43,13 @@ struct PngReading {
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
 };
+
+// A quiet load's libpng errors come back by longjmp without a line.
+void StopSilently(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // The colours the file gives its 8-bit samples: the palette's, or the grey
 // levels themselves. A grey image's PLTE chunk, which libpng ignores, is not
@@ -61,6 +73,21 @@ bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char
     return true;
 }
 
+void NoteFormat(PngReading& reading)
+{
+    png_structp png = reading.png;
+    png_infop info = reading.info;
+    reading.format.width = png_get_image_width(png, info);
+    reading.format.height = png_get_image_height(png, info);
+    reading.format.colourType = png_get_color_type(png, info);
+    reading.format.bitDepth = png_get_bit_depth(png, info);
+    reading.format.channels = png_get_channels(png, info);
+    if (reading.format.colourType == PNG_COLOR_TYPE_PALETTE)
+        ReadSampleColours(png, info, reading.palette);
+    reading.format.palette = reading.palette.data();
+    reading.hasFormat = true;
+}
+
 // An interlaced image: the first six passes are kept as they come until
 // the sixth ends, when every even line is complete; the even lines are
 // built and the passes freed; the last pass, the odd lines whole, is read
@@ -76,22 +103,52 @@ void ReadInterlacedLines(PngReading& reading, uint32_t width, uint32_t height, s
         reading.passes.GatherLine(y, reading.rows[y]);
     }
     reading.passes = EvenLinePasses();
+    reading.completeRows = std::min(height, 1u);
     for (uint32_t y = 1; y < height; y += 2) {
         reading.rows[y] = new unsigned char[rowBytes];
         png_read_row(png, reading.rows[y], nullptr);
+        reading.completeRows = std::min(height, y + 2);
+    }
+}
+
+// A picture refused for its kind, each row handed outside as soon as it
+// and every row above it are complete; an interlaced one's even lines wait
+// for the first six passes, as the kept ones do.
+void HandRowsOutside(PngReading& reading, uint32_t width, uint32_t height, size_t rowBytes,
+                     const PngRowsOutside& outside)
+{
+    png_structp png = reading.png;
+    reading.scratch.reset(new unsigned char[rowBytes]);
+    unsigned char* line = reading.scratch.get();
+    if (png_get_interlace_type(png, reading.info) == PNG_INTERLACE_NONE) {
+        for (uint32_t y = 0; y < height; ++y) {
+            png_read_row(png, line, nullptr);
+            outside.row(line);
+        }
+        return;
+    }
+    reading.passes = EvenLinePasses(width, height, rowBytes / width);
+    reading.passes.Read(png, line);
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y % 2 == 0)
+            reading.passes.GatherLine(y, line);
+        else
+            png_read_row(png, line, nullptr);
+        outside.row(line);
     }
 }
 
 // Reads the image up to and including its end chunk, with no
-// transformations. Every libpng call that can report an error is made while
-// this frame, which holds the setjmp, is live; what the load keeps lives in
-// `reading`. False when libpng reported an error (it printed its own line).
+// transformations of its samples. Every libpng call that can report an
+// error is made while this frame, which holds the setjmp, is live; what the
+// load keeps lives in `reading`. False when libpng reported an error.
 //
 // A row gets its memory when libpng first has pixels for it, so that a file
 // declaring a huge image but holding little data costs little. An image
 // that will be refused for its kind is still decoded to the end, so that a
-// damaged file gets the library's error first, but into no memory of ours.
-bool ReadImage(PngReading& reading, FILE* file)
+// damaged file gets the library's error first: into no memory of ours, or
+// row by row to `outside` where it wants them.
+bool ReadImage(PngReading& reading, FILE* file, const PngRowsOutside* outside)
 {
     png_structp png = reading.png;
     png_infop info = reading.info;
@@ -103,14 +160,20 @@ bool ReadImage(PngReading& reading, FILE* file)
     // a chunk that claims gigabytes costs nothing.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+    NoteFormat(reading);
+    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
+    const bool rowsGoOutside = !keepRows && outside != nullptr && outside->begin(reading.format);
+    if (rowsGoOutside)
+        png_set_packing(png);
     png_read_update_info(png, info);
 
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
-    if (!keepRows) {
+    if (rowsGoOutside) {
+        HandRowsOutside(reading, width, height, rowBytes, *outside);
+    } else if (!keepRows) {
         // Decoded into libpng's own row buffer alone.
         const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
         for (int pass = 0; pass < passes; ++pass) {
@@ -128,11 +191,21 @@ bool ReadImage(PngReading& reading, FILE* file)
             for (uint32_t y = 0; y < height; ++y) {
                 reading.rows[y] = new unsigned char[rowBytes];
                 png_read_row(png, reading.rows[y], nullptr);
+                reading.completeRows = y + 1;
             }
         }
     }
     png_read_end(png, info);
     return true;
+}
+
+// The rows a failed load kept and completed, handed outside before they go.
+void HandCompleteRowsOutside(const PngReading& reading, const PngRowsOutside& outside)
+{
+    if (reading.rows == nullptr || reading.completeRows == 0 || !outside.begin(reading.format))
+        return;
+    for (uint32_t y = 0; y < reading.completeRows; ++y)
+        outside.row(reading.rows[y]);
 }
 
 }  // namespace
@@ -147,15 +220,13 @@ bool IsPngFile(FILE* file)
 bool CPNG::LoadFromStream(FILE* file)
 {
     m_file = file;
-    if (!IsPngFile(file)) {
-        std::puts("ERROR: This seems to be not a valid PNG file");
-        return false;
-    }
+    m_failure = Failure::None;
+    if (!IsPngFile(file))
+        return Fail(Failure::NotThisKind, "ERROR: This seems to be not a valid PNG file");
     try {
         return Decode();
     } catch (const std::bad_alloc&) {
-        std::puts("ERROR: Not enough memory to load the image");
-        return false;
+        return Fail(Failure::OutOfMemory, "ERROR: Not enough memory to load the image");
     }
 }
 
@@ -164,34 +235,31 @@ bool CPNG::LoadFromStream(FILE* file)
 bool CPNG::Decode()
 {
     PngReading reading;
-    // No error or warning callbacks: libpng prints its own lines on stderr.
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (reading.png == nullptr) {
-        std::puts("ERROR: Internal PNG create read struct failure");
-        return false;
-    }
+    // The console tool sets no error or warning callbacks: libpng prints its
+    // own lines on stderr.
+    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, m_quiet ? StopSilently : nullptr,
+                                         m_quiet ? IgnoreWarning : nullptr);
+    if (reading.png == nullptr)
+        return Fail(Failure::OutOfMemory, "ERROR: Internal PNG create read struct failure");
     png_structp png = reading.png;
     reading.info = png_create_info_struct(png);
-    if (reading.info == nullptr) {
-        std::puts("ERROR: Internal PNG create info struct failure");
-        return false;
-    }
+    if (reading.info == nullptr)
+        return Fail(Failure::OutOfMemory, "ERROR: Internal PNG create info struct failure");
     png_infop info = reading.info;
 
-    if (!ReadImage(reading, m_file)) {
+    if (!ReadImage(reading, m_file, m_rowsOutside)) {
+        if (m_rowsOutside != nullptr)
+            HandCompleteRowsOutside(reading, *m_rowsOutside);
         std::fclose(m_file);
         m_file = nullptr;
-        std::puts("ERROR: Internal PNG error reading data");
-        return false;
+        return Fail(Failure::Damaged, "ERROR: Internal PNG error reading data");
     }
 
-    if (png_get_bit_depth(png, info) != 8) {
-        std::puts("ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
-        return false;
-    }
+    if (png_get_bit_depth(png, info) != 8)
+        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
     if (png_get_channels(png, info) != 1) {
-        std::puts("ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
-        return false;
+        return Fail(Failure::UnsupportedKind,
+                    "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
     }
 
     // One 8-bit sample per pixel: each row is exactly a line of the image.
@@ -202,8 +270,10 @@ bool CPNG::Decode()
     reading.rows = nullptr;
     reading.rowCount = 0;
 
-    std::puts("PNG Header: ");
-    std::printf("Width: %d Height: %d\n\n", static_cast<int>(m_width), static_cast<int>(m_height));
+    Say("PNG Header: ");
+    char size[64];
+    std::snprintf(size, sizeof size, "Width: %d Height: %d\n", static_cast<int>(m_width), static_cast<int>(m_height));
+    Say(size);
     return true;
 }
 

@@ -2,7 +2,11 @@
 
 #include "FileAccess.h"
 
-IIMG::IIMG() : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr), m_colours(), m_hasColours(false) {}
+IIMG::IIMG()
+    : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr), m_colours(), m_hasColours(false),
+      m_failure(Failure::None), m_quiet(false)
+{
+}
 
 IIMG::~IIMG() = default;
 
@@ -42,4 +46,18 @@ void IIMG::FreeLines(unsigned char** lines, uint32_t count)
     for (uint32_t y = 0; y < count; ++y)
         delete[] lines[y];
     delete[] lines;
+}
+
+void IIMG::Say(const char* line) const
+{
+    if (!m_quiet)
+        std::puts(line);
+}
+
+bool IIMG::Fail(Failure failure, const char* line)
+{
+    m_failure = failure;
+    if (line != nullptr)
+        Say(line);
+    return false;
 }

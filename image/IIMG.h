@@ -39,6 +39,20 @@ public:
     std::array<unsigned char, 3 * 256> m_colours;
     bool m_hasColours;
 
+    // Why the last load failed, for a caller that words its own answers.
+    enum class Failure {
+        None,
+        NotThisKind,      // the file does not start as this reader's kind
+        UnsupportedKind,  // of this format, but not of the kind the game saves (bits, planes, channels, palette)
+        Damaged,          // a size that cannot be, or data the decoder could not take (cut short, corrupt)
+        ReadFailed,       // the system could not read the file
+        OutOfMemory,
+    };
+    Failure m_failure;
+    // Set before the load by a caller that words its own answers: the reader
+    // then prints none of its lines (nor libpng any of its own).
+    bool m_quiet;
+
 protected:
     IIMG();
     IIMG(const IIMG&) = delete;
@@ -46,4 +60,8 @@ protected:
 
     // Frees `count` lines and then the table that holds them, if there is one.
     static void FreeLines(unsigned char** lines, uint32_t count);
+    // Prints one of the reader's lines, unless it is quiet.
+    void Say(const char* line) const;
+    // Notes why the load fails and prints its line.
+    bool Fail(Failure failure, const char* line);
 };

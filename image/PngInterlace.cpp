@@ -34,12 +34,18 @@ void MapPagesAtOnce(unsigned char* block, size_t size)
 }
 
 // A pass row's pixels to their places in a line: every `step`th pixel from
-// `first`. The pixel size is a constant, so that each copy is one move.
+// `first`. With the pixel size a constant, each copy is one move.
 template <size_t kBytesPerPixel>
 void SpreadRow(const unsigned char* row, uint32_t columns, unsigned char* first, uint32_t step)
 {
     for (uint32_t x = 0; x < columns; ++x)
         std::memcpy(first + size_t{x} * step * kBytesPerPixel, row + size_t{x} * kBytesPerPixel, kBytesPerPixel);
+}
+
+void SpreadRow(const unsigned char* row, uint32_t columns, unsigned char* first, uint32_t step, size_t bytesPerPixel)
+{
+    for (uint32_t x = 0; x < columns; ++x)
+        std::memcpy(first + size_t{x} * step * bytesPerPixel, row + size_t{x} * bytesPerPixel, bytesPerPixel);
 }
 
 }  // namespace
@@ -92,7 +98,9 @@ void EvenLinePasses::GatherLine(uint32_t y, unsigned char* line) const
         const uint32_t step = PNG_PASS_COL_OFFSET(pass);
         if (m_bytesPerPixel == 4)
             SpreadRow<4>(row, columns, first, step);
-        else
+        else if (m_bytesPerPixel == 1)
             SpreadRow<1>(row, columns, first, step);
+        else
+            SpreadRow(row, columns, first, step, m_bytesPerPixel);
     }
 }
