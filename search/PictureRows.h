@@ -1,0 +1,39 @@
+// Pictures of every kind the search reads, as 8-bit RGBA rows with the
+// file's own values: palettes and grey levels expanded, 16-bit samples cut
+// to their high byte, transparency made alpha, and no colour management (a
+// colour profile, gamma or colour space in the file is not applied). The
+// search compares exact colours, so nothing may round or blend them. Each
+// reader takes the file from its start and keeps no more than the rows it
+// must to put them in order; the caller keeps and closes the file. None
+// prints anything.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+struct RgbaRowSink {
+    // Called once before any row, with the picture's size; false declines it.
+    std::function<bool(uint32_t width, uint32_t height)> start;
+    // Each row, top first: width x 4 bytes, red, green, blue, alpha.
+    std::function<void(const unsigned char* rgba)> row;
+};
+
+enum class RowsEnd {
+    Whole,        // every row was handed over
+    NotThisKind,  // the file does not start as the reader's kind
+    Unsupported,  // of the reader's kind, but a variant it does not read (an animation, say)
+    Damaged,      // the file is damaged or cut short; the rows handed over, top first, were complete
+    Declined,     // `start` declined the size
+    OutOfMemory,  // the rows handed over were complete
+};
+
+// PNG of every kind (palette, grey, RGB, with alpha, 1 to 16 bits,
+// interlaced), decoded by libpng through the console tool's reader.
+RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink);
+// GIF through giflib: the first frame on the logical screen.
+RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink);
+// Lossless WebP through libwebp: a still picture (an animation is Unsupported).
+RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink);
+// BMP.
+RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink);
