@@ -64,6 +64,19 @@ ImageReader CreateReaderFor(FILE* file)
     return nullptr;
 }
 
+LineReading ReadingAfter(IIMG::Failure failure)
+{
+    switch (failure) {
+    case IIMG::Failure::NotThisKind: return LineReading::NotGameKind;
+    case IIMG::Failure::UnsupportedKind: return LineReading::UnsupportedKind;
+    case IIMG::Failure::ReadFailed: return LineReading::ReadFailed;
+    case IIMG::Failure::OutOfMemory: return LineReading::OutOfMemory;
+    case IIMG::Failure::None:
+    case IIMG::Failure::Damaged: break;
+    }
+    return LineReading::Damaged;
+}
+
 }  // namespace
 
 int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
@@ -75,26 +88,43 @@ int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
         std::fclose(file);
         return kExitFailure;
     }
+    return ReadListLine(file, image.release(), observer) == LineReading::Read ? kExitSuccess : kExitFailure;
+}
+
+LineReading ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer)
+{
+    const ImageReader image(reader);
+    const bool quiet = image->m_quiet;
     // libpng reports on stderr: what went to stdout so far must come first.
-    FlushOutput();
+    if (!quiet)
+        FlushOutput();
     if (!image->LoadFromStream(file))
-        return kExitFailure;
+        return ReadingAfter(image->m_failure);
+    ListLineReading reading{nullptr, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr,
+                            nullptr, image->m_lines, image->m_height};
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {
-        PrintLine("ERROR: Screenshot size to small");
-        return kExitFailure;
-    }
-    const unsigned char* listLine = image->GetLine(kListLineIndex);
-    if (listLine != nullptr) {
-        const GrfidList list = DecodeGrfidList(listLine, image->m_width);
-        Print(FormatGrfidList(list));
+        if (!quiet)
+            PrintLine("ERROR: Screenshot size to small");
         if (observer)
-            observer({listLine, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr, list,
-                      image->m_lines, image->m_height});
+            observer(reading);
+        return LineReading::TooSmall;
     }
-    return kExitSuccess;
+    reading.line = image->GetLine(kListLineIndex);
+    const GrfidList list = DecodeGrfidList(reading.line, image->m_width);
+    reading.list = &list;
+    if (!quiet)
+        Print(FormatGrfidList(list));
+    if (observer)
+        observer(reading);
+    return LineReading::Read;
 }
 
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
+{
+    return RunVeltrask(argc, argv, [&observer](FILE* file) { return ExtractGrfidsFromStream(file, observer); });
+}
+
+int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction)
 {
     // Each run answers for its own writes, also where one process makes several.
     firstOutputError = 0;
@@ -109,7 +139,7 @@ int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& obse
     const char* path = argv[1];
     Print("Trying to open: " + EchoablePath(path) + "\n");
     FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr || ExtractGrfidsFromStream(file, observer) != kExitSuccess) {
+    if (file == nullptr || extraction(file) != kExitSuccess) {
         PrintLine(kUsage);
         return kExitFailure;
     }

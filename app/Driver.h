@@ -2,6 +2,7 @@
 // caller pauses the console before exiting.
 #pragma once
 
+#include "image/IIMG.h"
 #include "list/GrfidList.h"
 
 #include <cstdio>
@@ -11,13 +12,14 @@
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // always after the usage text, or after a failed write
 
-// What a run read on the list line, handed to a caller that shows it (the
-// page) while the image is still loaded.
+// What a run loaded, handed to a caller that shows or searches it while
+// the image is still loaded (the page, the search): the image, and line 21
+// with its decoding, where the image is large enough to be read.
 struct ListLineReading {
-    const unsigned char* line;  // the list line's palette indexes
+    const unsigned char* line;  // the list line's palette indexes; null for an image too small
     uint32_t width;
     const unsigned char* colours;  // the reader's 256 RGB triples for them; null when the file gave none
-    const GrfidList& list;
+    const GrfidList* list;         // the list line decoded; null with `line`
     // Every line of the image, top first, for showing the whole picture
     // without reading the file again.
     const unsigned char* const* lines;
@@ -25,16 +27,39 @@ struct ListLineReading {
 };
 using ListLineObserver = std::function<void(const ListLineReading&)>;
 
+// What the game's own reading of line 21 came to, for a caller that words
+// its own answers.
+enum class LineReading {
+    Read,             // the line was decoded: its list may still be empty or no list at all
+    NotGameKind,      // neither PNG nor PCX, the kinds the game saves
+    UnsupportedKind,  // a PNG or PCX of another kind than the game saves
+    Damaged,          // damaged or cut short
+    ReadFailed,       // the system could not read the file
+    OutOfMemory,
+    TooSmall,         // loaded, but too small to hold the list line
+};
+
 // Recognises, loads and checks the screenshot in `file` (which it takes
 // over and closes) and prints its digit key and GRFID list; `observer`, if
-// any, sees the decoded line. Returns kExitFailure when the caller must
-// show the usage text.
+// any, sees what was loaded. Returns kExitFailure when the caller must show
+// the usage text.
 int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer = {});
+
+// The same with a `reader` (new'd, taken over) the caller chose for the
+// file's kind: it prints only what the reader's quietness allows.
+LineReading ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer = {});
+
+// How the run reads the file it opened: ExtractGrfidsFromStream, or a
+// caller's own road that prints what that would (the page's, which reads
+// each file once for the console's text and the search alike). It takes
+// the file over, and returns kExitFailure when the usage text must follow.
+using Extraction = std::function<int(FILE* file)>;
 
 // The whole run: banner, argument check, opening the file, extraction.
 // The arguments are UTF-8; on Windows WTF-8, which also carries the lone
 // surrogates a file name may hold (see FileAccess.h).
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
+int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction);
 
 // `path` as the tool echoes it, with '?' for what could drive the terminal
 // or cannot be shown: every control character (0x01 to 0x1F, 0x7F, and the

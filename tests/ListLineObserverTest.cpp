@@ -19,7 +19,7 @@ using testing::internal::GetCapturedStdout;
 
 // A copy of what the observer saw, taken while the image was loaded.
 struct SeenLine {
-    Bytes line;
+    std::optional<Bytes> line;  // none for an image too small to hold it
     std::optional<Bytes> colours;
     GrfidList list;
     std::vector<Bytes> lines;  // the whole image
@@ -31,7 +31,11 @@ std::optional<SeenLine> Observe(const Bytes& file, int* exitCode = nullptr)
     CaptureStdout();
     CaptureStderr();
     const int code = ExtractGrfidsFromStream(OpenAsFile(file), [&](const ListLineReading& reading) {
-        seen = SeenLine{Bytes(reading.line, reading.line + reading.width), std::nullopt, reading.list, {}};
+        seen = SeenLine();
+        if (reading.line != nullptr) {
+            seen->line = Bytes(reading.line, reading.line + reading.width);
+            seen->list = *reading.list;
+        }
         for (uint32_t y = 0; y < reading.height; ++y)
             seen->lines.emplace_back(reading.lines[y], reading.lines[y] + reading.width);
         if (reading.colours != nullptr)
@@ -111,9 +115,16 @@ TEST(ListLineObserver, SeesALineThatHoldsNoListAndNothingWhereNoLineWasRead)
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->list.outcome, GrfidList::Outcome::RepeatedColour);
 
+    // An image too small to be read is still seen whole, without its line.
     int exitCode = 0;
-    EXPECT_FALSE(Observe(PngFile(Painted(99, 30)), &exitCode).has_value());
+    const Screenshot narrow = Painted(99, 30);
+    const std::optional<SeenLine> tooSmall = Observe(PngFile(narrow), &exitCode);
     EXPECT_EQ(exitCode, kExitFailure);
+    ASSERT_TRUE(tooSmall.has_value());
+    EXPECT_FALSE(tooSmall->line.has_value());
+    ASSERT_EQ(tooSmall->lines.size(), narrow.height);
+    EXPECT_EQ(tooSmall->lines[kListLineIndex], ListLineOf(narrow));
+
     EXPECT_FALSE(Observe(PngFile(Painted(200, 30), {PngFormat::Kind::Rgb}), &exitCode).has_value());
     EXPECT_EQ(exitCode, kExitFailure);
 }
