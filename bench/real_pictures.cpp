@@ -14,7 +14,7 @@
 // it kept unconfirmed.
 #include "ScreenshotFixtures.h"
 #include "search/ListFinder.h"
-#include "search/PngRgba.h"
+#include "search/PictureRows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +46,7 @@ bool Decode(const std::string& path, Picture* picture)
     if (file == nullptr)
         return false;
     uint32_t width = 0, y = 0;
-    const PngRgbaSink sink{
+    const RgbaRowSink sink{
         [&](uint32_t w, uint32_t h) {
             width = w;
             if (picture != nullptr) {
@@ -62,11 +62,10 @@ bool Decode(const std::string& path, Picture* picture)
             ++y;
         },
     };
-    const PngRgbaResult result = ReadPngAsRgba(file, sink);
-    std::fclose(file);
+    const RowsEnd result = ReadPngRows(file, sink);
     if (picture != nullptr)
         picture->height = y;
-    return result == PngRgbaResult::Read && y > 0;
+    return result == RowsEnd::Whole && y > 0;
 }
 
 std::string Describe(const FoundList& place)

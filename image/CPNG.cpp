@@ -161,7 +161,7 @@ bool ReadImage(PngReading& reading, FILE* file, const PngRowsOutside* outside)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     NoteFormat(reading);
-    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
+    const bool keepRows = reading.format.bitDepth == 8 && reading.format.channels == 1;
     const bool rowsGoOutside = !keepRows && outside != nullptr && outside->begin(reading.format);
     if (rowsGoOutside)
         png_set_packing(png);
@@ -255,9 +255,10 @@ bool CPNG::Decode()
         return Fail(Failure::Damaged, "ERROR: Internal PNG error reading data");
     }
 
-    if (png_get_bit_depth(png, info) != 8)
+    // The file's own kind: rows handed outside were unpacked on the way.
+    if (reading.format.bitDepth != 8)
         return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
-    if (png_get_channels(png, info) != 1) {
+    if (reading.format.channels != 1) {
         return Fail(Failure::UnsupportedKind,
                     "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
     }

@@ -159,15 +159,23 @@ size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint)
 
 FILE* OpenForBinaryReading(const char* path)
 {
+    int error = 0;
+    FILE* file = OpenForBinaryReading(path, error);
+    if (file == nullptr)
+        ReportCannotOpen(error);
+    return file;
+}
+
+FILE* OpenForBinaryReading(const char* path, int& error)
+{
     FILE* file = OpenUtf8(path);
     if (file == nullptr) {
-        ReportCannotOpen(errno);
+        error = errno;
         return nullptr;
     }
-    const int reason = UnreadableReason(file);
-    if (reason != 0) {
+    error = UnreadableReason(file);
+    if (error != 0) {
         std::fclose(file);
-        ReportCannotOpen(reason);
         return nullptr;
     }
     return file;

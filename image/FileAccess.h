@@ -28,6 +28,8 @@ size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint);
 // directory ("Is a directory", on every system) or a stream that cannot be
 // positioned, such as a pipe.
 FILE* OpenForBinaryReading(const char* path);
+// The same without a line: on failure `error` gets the system's reason.
+FILE* OpenForBinaryReading(const char* path, int& error);
 
 // After `file` has been read: if a read failed, prints the same line as
 // OpenForBinaryReading with the reason left in errno.

@@ -3,7 +3,7 @@
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
-#include "PngRgba.h"
+#include "PngPixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,16 +234,9 @@ PictureHeader ProbePicture(FILE* file)
     uint32_t width = 0;
     uint32_t height = 0;
     if (IsPngFile(file)) {
-        // The size as the page's PNG road reads it, libpng and all: a header
-        // it cannot take gives none.
-        PictureHeader header{PictureKind::Png};
-        ReadPngAsRgba(file, {[&header](uint32_t readWidth, uint32_t readHeight) {
-                                 header.width = readWidth;
-                                 header.height = readHeight;
-                                 return false;
-                             },
-                             [](const unsigned char*) {}});
-        return header;
+        // A header libpng cannot take gives no size.
+        const PngHeader png = ReadPngHeader(file);
+        return {PictureKind::Png, png.width, png.height};
     }
     if (IsPcxFile(file))
         return ReadPcxSize(file, width, height) ? PictureHeader{PictureKind::Pcx, width, height}

@@ -29,7 +29,8 @@ enum class RowsEnd {
 };
 
 // PNG of every kind (palette, grey, RGB, with alpha, 1 to 16 bits,
-// interlaced), decoded by libpng through the console tool's reader.
+// interlaced), decoded by libpng through the console tool's reader, which
+// takes the file over: this one closes it.
 RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink);
 // GIF through giflib: the first frame on the logical screen.
 RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink);

@@ -2,7 +2,7 @@
 // list framed, moved, enlarged and cut, and the shapes that look like one,
 // painted and taken from real pictures.
 #include "search/ListFinder.h"
-#include "search/PngRgba.h"
+#include "search/PictureRows.h"
 
 #include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
@@ -407,11 +407,10 @@ Bytes LookAlike(const char* name, uint32_t& width)
     if (file == nullptr)
         return {};
     Bytes rgba;
-    const PngRgbaSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
+    const RgbaRowSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
                            [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
-    const PngRgbaResult result = ReadPngAsRgba(file, sink);
-    std::fclose(file);
-    return result == PngRgbaResult::Read ? rgba : Bytes{};
+    const RowsEnd result = ReadPngRows(file, sink);
+    return result == RowsEnd::Whole ? rgba : Bytes{};
 }
 
 // The tests' list on line 21, its key's first four colours those of the

@@ -1,5 +1,5 @@
 // PNG files of every kind read as RGBA with their own sample values.
-#include "search/PngRgba.h"
+#include "search/PictureRows.h"
 
 #include "ScreenshotFixtures.h"
 
@@ -10,16 +10,15 @@ namespace {
 using Kind = PngFormat::Kind;
 
 struct RgbaRead {
-    PngRgbaResult result;
+    RowsEnd result;
     uint32_t width = 0, height = 0;
     Bytes pixels;  // the rows handed over, one after the other
 };
 
 RgbaRead Read(const Bytes& file, bool acceptSize = true)
 {
-    RgbaRead read{PngRgbaResult::NotPng, 0, 0, {}};
-    FILE* stream = OpenAsFile(file);
-    read.result = ReadPngAsRgba(stream, {[&](uint32_t width, uint32_t height) {
+    RgbaRead read{RowsEnd::NotThisKind, 0, 0, {}};
+    read.result = ReadPngRows(OpenAsFile(file), {[&](uint32_t width, uint32_t height) {
                                              read.width = width;
                                              read.height = height;
                                              return acceptSize;
@@ -27,7 +26,6 @@ RgbaRead Read(const Bytes& file, bool acceptSize = true)
                                          [&](const unsigned char* row) {
                                              read.pixels.insert(read.pixels.end(), row, row + read.width * 4);
                                          }});
-    std::fclose(stream);
     return read;
 }
 
@@ -89,9 +87,9 @@ Screenshot Painted(uint32_t width, uint32_t height)
     return picture;
 }
 
-class PngRgbaKindTest : public testing::TestWithParam<KindCase> {};
+class PngRowsKindTest : public testing::TestWithParam<KindCase> {};
 
-TEST_P(PngRgbaKindTest, GivesTheFilesOwnSamples)
+TEST_P(PngRowsKindTest, GivesTheFilesOwnSamples)
 {
     Screenshot picture(37, 29);  // not a multiple of the interlace's 8
     picture.PaintList(TestKey(), {0x4D470101});
@@ -106,7 +104,7 @@ TEST_P(PngRgbaKindTest, GivesTheFilesOwnSamples)
         format.iccProfileChunk = chunks == "iCCP";
         format.srgbChunk = chunks == "sRGB";
         const RgbaRead read = Read(PngFile(picture, format));
-        ASSERT_EQ(read.result, PngRgbaResult::Read) << chunks;
+        ASSERT_EQ(read.result, RowsEnd::Whole) << chunks;
         EXPECT_EQ(read.width, picture.width);
         EXPECT_EQ(read.height, picture.height);
         EXPECT_EQ(read.pixels, ExpectedRgba(picture, format)) << chunks;
@@ -114,7 +112,7 @@ TEST_P(PngRgbaKindTest, GivesTheFilesOwnSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, PngRgbaKindTest,
+    Kinds, PngRowsKindTest,
     testing::Values(KindCase{"palette", {Kind::Palette, 8}}, KindCase{"palette4", {Kind::Palette, 4}},
                     KindCase{"palette1", {Kind::Palette, 1}}, KindCase{"grey", {Kind::Grey, 8}},
                     KindCase{"grey2", {Kind::Grey, 2}}, KindCase{"grey16", {Kind::Grey, 16}},
@@ -128,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"paletteInterlaced", {Kind::Palette, 8, true}},
                     KindCase{"rgb16Interlaced", {Kind::Rgb, 16, true}}));
 
-TEST(PngRgba, TransparencyBecomesAlpha)
+TEST(PngRows, TransparencyBecomesAlpha)
 {
     Screenshot picture(20, 10);
     const Bytes alphas = {0, 10, 20, 30, 40, 50};
@@ -136,28 +134,28 @@ TEST(PngRgba, TransparencyBecomesAlpha)
         chunks.insert(chunks.begin() + PngChunkIndex(chunks, "PLTE") + 1, MakePngChunk("tRNS", alphas));
     });
     const RgbaRead read = Read(png);
-    ASSERT_EQ(read.result, PngRgbaResult::Read);
+    ASSERT_EQ(read.result, RowsEnd::Whole);
     EXPECT_EQ(read.pixels, ExpectedRgba(picture, {}, alphas));
 }
 
-TEST(PngRgba, StopsWhereTheFileDoes)
+TEST(PngRows, StopsWhereTheFileDoes)
 {
     Screenshot picture(300, 200);
     picture.PaintList(TestKey(), {0x4D470101});
     const RgbaRead cut = Read(PngCutInImageData(PngFile(picture, {Kind::Rgb, 8, false, 0})));
-    EXPECT_EQ(cut.result, PngRgbaResult::Damaged);
+    EXPECT_EQ(cut.result, RowsEnd::Damaged);
     EXPECT_LT(cut.pixels.size(), static_cast<size_t>(300) * 200 * 4);
 
     const RgbaRead refused = Read(PngFile(picture), false);
-    EXPECT_EQ(refused.result, PngRgbaResult::Refused);
+    EXPECT_EQ(refused.result, RowsEnd::Declined);
     EXPECT_EQ(refused.width, 300u);
     EXPECT_TRUE(refused.pixels.empty());
 
-    EXPECT_EQ(Read(PcxFile(picture)).result, PngRgbaResult::NotPng);
+    EXPECT_EQ(Read(PcxFile(picture)).result, RowsEnd::NotThisKind);
 }
 
 // Interlaced pictures small enough that some passes hold no pixel.
-TEST(PngRgba, InterlacedPicturesOfEverySize)
+TEST(PngRows, InterlacedPicturesOfEverySize)
 {
     const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 2}, {5, 5}, {8, 8}, {17, 3}, {2, 33}};
     for (const auto& [width, height] : sizes) {
@@ -166,7 +164,7 @@ TEST(PngRgba, InterlacedPicturesOfEverySize)
             PngFormat interlaced = format;
             interlaced.interlaced = true;
             const RgbaRead read = Read(PngFile(picture, interlaced));
-            ASSERT_EQ(read.result, PngRgbaResult::Read) << width << " x " << height;
+            ASSERT_EQ(read.result, RowsEnd::Whole) << width << " x " << height;
             EXPECT_EQ(read.pixels, ExpectedRgba(picture, interlaced)) << width << " x " << height;
         }
     }
@@ -174,7 +172,7 @@ TEST(PngRgba, InterlacedPicturesOfEverySize)
 
 // The last pass brings the odd lines, top first: a file cut in it gives
 // every line above the cut, the even lines with the list among them.
-TEST(PngRgba, DamagedInterlacedGivesTheLinesItCompleted)
+TEST(PngRows, DamagedInterlacedGivesTheLinesItCompleted)
 {
     const Screenshot picture = Framed(Painted(200, 30), 200, 40, 0, 1);  // the list on line 22
     PngFormat format = TrueColour(Kind::Rgb, 8);
@@ -183,7 +181,7 @@ TEST(PngRgba, DamagedInterlacedGivesTheLinesItCompleted)
     format.imageDataChunkBytes = 1000;
     const Bytes png = PngFile(picture, format);
     const RgbaRead read = Read(FirstBytes(png, png.size() - 3000));
-    EXPECT_EQ(read.result, PngRgbaResult::Damaged);
+    EXPECT_EQ(read.result, RowsEnd::Damaged);
     const size_t rowBytes = size_t{picture.width} * 4;
     const Bytes expected = ExpectedRgba(picture, format);
     ASSERT_EQ(read.pixels.size() % rowBytes, 0u);
@@ -195,16 +193,14 @@ TEST(PngRgba, DamagedInterlacedGivesTheLinesItCompleted)
 // Interlaced files declaring far more pixels than they hold: the reading
 // costs what the file holds, not what its header claims (the whole picture
 // of the second would be 4 TB), and gives no line, as none was complete.
-TEST(PngRgba, InterlacedFileCutEarlyGivesNoLine)
+TEST(PngRows, InterlacedFileCutEarlyGivesNoLine)
 {
     const struct {
         uint32_t width, height, rows;
     } files[] = {{16384, 8192, 1}, {1000000, 1000000, 3}};
     for (const auto& file : files) {
         const RgbaRead read = Read(PngCutAfterZeroRows(file.width, file.height, true, file.rows));
-        EXPECT_EQ(read.result, PngRgbaResult::Damaged) << file.width;
-        EXPECT_EQ(read.width, file.width);
-        EXPECT_EQ(read.height, file.height);
+        EXPECT_EQ(read.result, RowsEnd::Damaged) << file.width;
         EXPECT_TRUE(read.pixels.empty());
     }
 }

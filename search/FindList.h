@@ -1,0 +1,123 @@
+// One file in, one answer out: the list the game wrote on line 21, or the
+// list found anywhere in the picture, or why there is none. The one road
+// for every caller that answers for a file, the page and veltrask-find
+// alike.
+//
+// One probe of the file's first bytes decides the road, and the file is
+// decoded once:
+//   - PNG and PCX, the kinds the game saves, go through the console tool's
+//     own reading of line 21. Where it reads no GRFID, the picture it loaded
+//     is searched; a PNG it refuses for its kind (true colour, say) is
+//     searched row by row in the same decode that makes it refuse. A PCX is
+//     not searched: only the game writes them, with the list on line 21.
+//   - GIF, lossless WebP and BMP are decoded and searched.
+//   - JPEG and lossy WebP are refused: their compression changes colours.
+#pragma once
+
+#include "PictureKind.h"
+#include "app/Driver.h"
+#include "list/GrfidList.h"
+#include "search/ListFinder.h"
+#include "search/Overview.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+enum class AnswerKind {
+    Read,         // the game's own list, on line 21
+    Found,        // found by the search, with evidence enough that it was painted
+    Unconfirmed,  // none for certain: the place most like a list, with too little evidence
+    None,         // no list: the picture was read or searched and holds none
+    Refused,      // the file was not searched: see the reason
+};
+
+// Why an answer is not a whole read or search; Reason::None where it is.
+enum class Reason {
+    None,
+    Empty,           // refused: the file holds no byte
+    NotAPicture,     // refused: no kind of picture the tool knows
+    Lossy,           // refused: JPEG or lossy WebP, whose compression changed the colours
+    UnreadVariant,   // refused: a kind it knows in a variant it does not read (an animation, say)
+    Damaged,         // refused: damaged before any row; otherwise damaged after `rowsSearched` lines
+    TooLarge,        // refused: more pixels than kSearchPixelLimit
+    OutOfMemory,     // refused, or out of memory after `rowsSearched` lines
+    Unreadable,      // refused: the system could not read the file (its reason in `systemError`)
+    PcxNotSearched,  // none: a PCX file is read on line 21 alone, where the game paints the list
+};
+
+// Large enough for any screen capture (16384 x 8192), small enough that the
+// even lines of an interlaced PNG (4 bytes a pixel), kept while the last
+// pass brings the odd ones, fit the page's memory.
+constexpr uint32_t kSearchPixelLimit = 1u << 27;
+
+// A list's line as it was read, for drawing it.
+struct ShownLine {
+    std::vector<unsigned char> rgba;     // each pixel's colour, 4 bytes; empty when the file gave no colours
+    std::vector<unsigned char> indexes;  // each pixel's palette index; empty for a line found by colour
+    GrfidList list;
+};
+
+struct ListAnswer {
+    AnswerKind kind = AnswerKind::Refused;
+    Reason reason = Reason::None;
+    int systemError = 0;  // Unreadable: the system's error number
+
+    PictureKind format = PictureKind::Unknown;
+    uint32_t width = 0;   // the picture's size, where known
+    uint32_t height = 0;
+
+    // The game's reading of line 21, for PNG and PCX files; what it decoded
+    // there, whatever it holds, where it decoded anything.
+    LineReading lineReading = LineReading::NotGameKind;
+    bool lineRead = false;
+    ShownLine line21;
+
+    // Read, Found, Unconfirmed: the list and its place. `line` is the top
+    // row of its blocks, `pixel` the left edge of its first key block, each
+    // pixel of the list a `scale` x `scale` block; `list` says how reading
+    // ended and where (in pixels of the line read, one every `scale`).
+    uint32_t line = 0;
+    uint32_t pixel = 0;
+    uint32_t scale = 1;
+    ShownLine atPlace;
+    // Found, Unconfirmed: its evidence against the evidence a list needs,
+    // and how many other places held a list.
+    int32_t evidence = 0;
+    int32_t enoughEvidence = ListFinder::kEnoughEvidence;
+    uint32_t othersFound = 0;
+
+    // Lines 0 to rowsSearched - 1 were searched; none where no search ran.
+    bool searched = false;
+    uint32_t rowsSearched = 0;
+
+    // The whole picture small, when asked for.
+    Overview overview;
+};
+
+struct FindOptions {
+    // Prints what the console tool prints while it reads the file (the
+    // page shows it); otherwise nothing is printed.
+    bool console = false;
+    // Keeps the line read as pixels and the overview, for drawing.
+    bool showing = false;
+    // Called now and then while the picture is decoded and searched.
+    std::function<void()> progress;
+};
+
+// Takes `file` over (it is closed when this returns) and answers for it.
+ListAnswer FindList(FILE* file, const FindOptions& options = {});
+
+// The same for a file by its UTF-8 (on Windows WTF-8) path: a file that
+// cannot be opened is refused as Unreadable.
+ListAnswer FindListInFile(const char* path, const FindOptions& options = {});
+
+// The console tool's exit code for the file read as FindList read it.
+int ConsoleExitCode(const ListAnswer& answer);
+
+// Names for the codes, as the page and veltrask-find's JSON give them.
+const char* AnswerKindName(AnswerKind kind);
+const char* ReasonName(Reason reason);
+const char* LineReadingName(LineReading reading);
+const char* OutcomeName(GrfidList::Outcome outcome);

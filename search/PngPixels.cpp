@@ -1,0 +1,216 @@
+#include "PngPixels.h"
+
+#include "image/FileAccess.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kSignatureSize = 8;
+// libpng refuses larger pictures unless a program raises its limits.
+constexpr uint32_t kLargestSide = PNG_USER_WIDTH_MAX;
+
+uint32_t Be32(const unsigned char* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+uint16_t Be16(const unsigned char* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+
+// A chunk: a 32-bit big-endian length, a four-letter type, the data and a
+// CRC of type and data.
+struct ChunkHeader {
+    uint32_t length = 0;
+    char type[5] = {};
+};
+
+bool ReadChunkHeader(FILE* file, ChunkHeader& chunk)
+{
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+        return false;
+    chunk.length = Be32(bytes);
+    std::memcpy(chunk.type, bytes + 4, 4);
+    return chunk.length <= PNG_UINT_31_MAX;
+}
+
+// The data of a chunk whose header was just read, when its CRC is good.
+bool ReadChunkData(FILE* file, const ChunkHeader& chunk, unsigned char* data)
+{
+    unsigned char crc[4];
+    if (std::fread(data, 1, chunk.length, file) != chunk.length || std::fread(crc, 1, sizeof crc, file) != sizeof crc)
+        return false;
+    uLong sum = crc32(0, reinterpret_cast<const Bytef*>(chunk.type), 4);
+    sum = crc32(sum, data, chunk.length);
+    return sum == Be32(crc);
+}
+
+bool IsType(const ChunkHeader& chunk, const char* type) { return std::memcmp(chunk.type, type, 4) == 0; }
+
+// A chunk a decoder must understand: its type's first letter is a capital.
+bool IsCritical(const ChunkHeader& chunk) { return (chunk.type[0] & 0x20) == 0; }
+
+// The bit depths libpng accepts for each colour type.
+bool IsValidDepth(int colourType, int bitDepth)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+    case PNG_COLOR_TYPE_PALETTE: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB_ALPHA: return bitDepth == 8 || bitDepth == 16;
+    default: return false;
+    }
+}
+
+// A tRNS chunk's data as libpng takes it for the picture's colour type.
+bool TakeTransparency(const PngHeader& header, uint32_t paletteEntries, const unsigned char* data, uint32_t length,
+                      PngTransparency& transparency)
+{
+    switch (header.colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        if (length != 2)
+            return false;
+        transparency.grey = Be16(data);
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        if (length != 6)
+            return false;
+        transparency.red = Be16(data);
+        transparency.green = Be16(data + 2);
+        transparency.blue = Be16(data + 4);
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        if (paletteEntries == 0 || length == 0 || length > paletteEntries || length > 256)
+            return false;
+        std::copy_n(data, length, transparency.alphas.begin());
+        break;
+    default:
+        return false;  // a picture with an alpha channel takes none
+    }
+    transparency.present = true;
+    return true;
+}
+
+}  // namespace
+
+PngHeader ReadPngHeader(FILE* file)
+{
+    PngHeader header;
+    uint32_t paletteEntries = 0;
+    header.transparency.alphas.fill(255);
+    if (!SeekFile(file, kSignatureSize, SEEK_SET))
+        return header;
+    unsigned char data[256 * 3];
+    for (ChunkHeader chunk; ReadChunkHeader(file, chunk);) {
+        if (IsType(chunk, "IDAT") || IsType(chunk, "IEND"))
+            break;
+        // libpng stops at a critical chunk before the header, and at one it
+        // does not know.
+        if (IsCritical(chunk) && !IsType(chunk, "IHDR") && (!header.valid || !IsType(chunk, "PLTE"))) {
+            header.valid = false;
+            break;
+        }
+        const bool small = chunk.length <= sizeof data;
+        if (IsType(chunk, "IHDR") && !header.valid) {
+            if (chunk.length != 13 || !ReadChunkData(file, chunk, data))
+                break;  // libpng stops at a header it cannot take
+            header.width = Be32(data);
+            header.height = Be32(data + 4);
+            header.bitDepth = data[8];
+            header.colourType = data[9];
+            const bool valid = header.width >= 1 && header.width <= kLargestSide && header.height >= 1 &&
+                               header.height <= kLargestSide && IsValidDepth(header.colourType, header.bitDepth) &&
+                               data[10] == 0 && data[11] == 0 && data[12] <= 1;
+            if (!valid)
+                break;
+            header.valid = true;
+            continue;
+        }
+        if (IsType(chunk, "PLTE") && header.valid && paletteEntries == 0 && small) {
+            if (!ReadChunkData(file, chunk, data))
+                break;
+            paletteEntries = chunk.length / 3;
+            continue;
+        }
+        if (IsType(chunk, "tRNS") && header.valid && !header.transparency.present && small) {
+            PngTransparency transparency = header.transparency;
+            if (ReadChunkData(file, chunk, data) && TakeTransparency(header, paletteEntries, data, chunk.length, transparency))
+                header.transparency = transparency;
+            continue;
+        }
+        if (!SeekFile(file, int64_t{chunk.length} + 4, SEEK_CUR))
+            break;
+    }
+    if (!header.valid)
+        header = PngHeader();
+    return header;
+}
+
+PngPixels::PngPixels(const PngRowFormat& format, const PngTransparency& transparency)
+    : m_format(format), m_transparency(transparency)
+{
+    const bool palette = format.colourType == PNG_COLOR_TYPE_PALETTE;
+    if (format.channels != 1 || format.bitDepth > 8)
+        return;
+    const unsigned top = (1u << format.bitDepth) - 1;
+    // libpng compares a grey picture's transparent level on the bits the
+    // picture has.
+    const unsigned transparentLevel = transparency.grey & top;
+    for (unsigned value = 0; value <= top; ++value) {
+        std::array<unsigned char, 4>& colour = m_colourOf[value];
+        if (palette) {
+            std::copy_n(format.palette + 3 * value, 3, colour.begin());
+            colour[3] = transparency.present ? transparency.alphas[value] : 255;
+        } else {
+            colour.fill(static_cast<unsigned char>(value * 255 / top));
+            colour[3] = transparency.present && value == transparentLevel ? 0 : 255;
+        }
+    }
+}
+
+void PngPixels::ToRgba(const unsigned char* row, unsigned char* rgba) const
+{
+    const uint32_t width = m_format.width;
+    const bool wide = m_format.bitDepth == 16;
+    const size_t sampleBytes = wide ? 2 : 1;
+    const auto sample = [&](size_t index) { return wide ? Be16(row + 2 * index) : uint16_t{row[index]}; };
+    const auto high = [&](size_t index) { return row[index * sampleBytes]; };
+    const PngTransparency& clear = m_transparency;
+    // libpng compares an 8-bit picture's transparent colour on its low byte.
+    const uint16_t sampleMask = wide ? 0xFFFF : 0xFF;
+    for (uint32_t x = 0; x < width; ++x, rgba += 4) {
+        switch (m_format.colourType) {
+        case PNG_COLOR_TYPE_RGB: {
+            const size_t at = size_t{x} * 3;
+            rgba[0] = high(at);
+            rgba[1] = high(at + 1);
+            rgba[2] = high(at + 2);
+            const bool transparent = clear.present && sample(at) == (clear.red & sampleMask) &&
+                                     sample(at + 1) == (clear.green & sampleMask) &&
+                                     sample(at + 2) == (clear.blue & sampleMask);
+            rgba[3] = transparent ? 0 : 255;
+            break;
+        }
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            for (size_t channel = 0; channel < 4; ++channel)
+                rgba[channel] = high(size_t{x} * 4 + channel);
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            std::fill_n(rgba, 3, high(size_t{x} * 2));
+            rgba[3] = high(size_t{x} * 2 + 1);
+            break;
+        default:
+            if (wide) {  // grey of 16 bits
+                std::fill_n(rgba, 3, high(x));
+                rgba[3] = clear.present && sample(x) == clear.grey ? 0 : 255;
+            } else {
+                std::memcpy(rgba, m_colourOf[row[x]].data(), 4);
+            }
+            break;
+        }
+    }
+}
