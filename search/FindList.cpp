@@ -1,0 +1,340 @@
+#include "FindList.h"
+
+#include "PictureRows.h"
+#include "PngRows.h"
+#include "image/CPCX.h"
+#include "image/CPNG.h"
+#include "image/FileAccess.h"
+
+#include <cerrno>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Rows between two calls of the progress callback.
+constexpr uint32_t kRowsBetweenProgress = 64;
+
+bool IsTooLargeToSearch(uint32_t width, uint32_t height)
+{
+    return static_cast<uint64_t>(width) * height > kSearchPixelLimit;
+}
+
+// The search of one picture, from its first row to its answer.
+class PictureSearch {
+public:
+    PictureSearch(ListAnswer& answer, const FindOptions& options) : m_answer(answer), m_options(options) {}
+
+    // Before the first row. False where the picture is not searched: too
+    // large, or no memory for the search; the reason is in the answer.
+    bool Begin(uint32_t width, uint32_t height)
+    {
+        m_answer.width = width;
+        m_answer.height = height;
+        if (width == 0 || height == 0 || IsTooLargeToSearch(width, height)) {
+            m_answer.reason = Reason::TooLarge;
+            return false;
+        }
+        try {
+            m_finder = std::make_unique<ListFinder>(width);
+        } catch (const std::bad_alloc&) {
+            m_answer.reason = Reason::OutOfMemory;
+            return false;
+        }
+        if (m_options.showing)
+            m_answer.overview.Begin(width, height);
+        m_answer.searched = true;
+        return true;
+    }
+
+    void Row(const unsigned char* rgba)
+    {
+        m_finder->AddRow(rgba);
+        if (m_options.showing)
+            m_answer.overview.AddRow(rgba);
+        if (++m_answer.rowsSearched % kRowsBetweenProgress == 0 && m_options.progress)
+            m_options.progress();
+    }
+
+    RgbaRowSink Sink()
+    {
+        return {[this](uint32_t width, uint32_t height) { return Begin(width, height); },
+                [this](const unsigned char* rgba) { Row(rgba); }};
+    }
+
+    // After the last row: the best place, if any, and why none was found.
+    // `stopped` says why rows are missing, if they are.
+    void End(Reason stopped)
+    {
+        if (!m_finder) {
+            m_answer.kind = AnswerKind::Refused;
+            if (m_answer.reason == Reason::None)
+                m_answer.reason = stopped == Reason::None ? Reason::Damaged : stopped;
+            return;
+        }
+        m_finder->Finish();
+        if (m_answer.rowsSearched < m_answer.height)
+            m_answer.reason = stopped == Reason::None ? Reason::Damaged : stopped;
+        if (m_finder->Found()) {
+            Keep(AnswerKind::Found, m_finder->Best());
+            m_answer.othersFound = m_finder->OthersSeen();
+        } else if (m_finder->HasUnconfirmed()) {
+            Keep(AnswerKind::Unconfirmed, m_finder->Unconfirmed());
+        } else {
+            m_answer.kind = AnswerKind::None;
+        }
+        m_finder.reset();
+    }
+
+private:
+    void Keep(AnswerKind kind, const FoundList& place)
+    {
+        m_answer.kind = kind;
+        m_answer.line = place.line;
+        m_answer.pixel = place.pixel;
+        m_answer.scale = place.scale;
+        m_answer.evidence = place.evidence;
+        m_answer.atPlace.list = place.list;
+        if (m_options.showing)
+            m_answer.atPlace.rgba = place.samples;
+    }
+
+    ListAnswer& m_answer;
+    const FindOptions& m_options;
+    std::unique_ptr<ListFinder> m_finder;
+};
+
+ShownLine LineShown(const ListLineReading& loaded, bool showing)
+{
+    ShownLine shown;
+    shown.list = *loaded.list;
+    if (!showing)
+        return shown;
+    shown.indexes.assign(loaded.line, loaded.line + loaded.width);
+    if (loaded.colours != nullptr) {
+        shown.rgba.reserve(4 * static_cast<size_t>(loaded.width));
+        for (const unsigned char index : shown.indexes) {
+            const unsigned char* colour = loaded.colours + 3 * index;
+            shown.rgba.insert(shown.rgba.end(), {colour[0], colour[1], colour[2], 255});
+        }
+    }
+    return shown;
+}
+
+// Why a search that ran had no more rows after the game's reading failed.
+Reason StoppedBy(LineReading reading)
+{
+    switch (reading) {
+    case LineReading::OutOfMemory: return Reason::OutOfMemory;
+    case LineReading::ReadFailed: return Reason::Unreadable;
+    case LineReading::Damaged:
+    case LineReading::NotGameKind: return Reason::Damaged;
+    case LineReading::Read:
+    case LineReading::TooSmall:
+    case LineReading::UnsupportedKind: break;
+    }
+    return Reason::None;
+}
+
+// PNG and PCX: the game's own reading of line 21 first. A PNG without a
+// list there is searched, in the same decode, unless its header declares
+// more pixels than the search takes.
+void ReadGameKind(FILE* file, PictureKind kind, const FindOptions& options, ListAnswer& answer)
+{
+    PictureSearch search(answer, options);
+    const RgbaRowSink sink = search.Sink();
+    std::unique_ptr<PngRgbaRows> pngRows;
+    IIMG* reader = nullptr;
+    const bool tooLarge = IsTooLargeToSearch(answer.width, answer.height);
+    if (kind == PictureKind::Png) {
+        CPNG* png = new CPNG;
+        if (!tooLarge) {
+            pngRows = std::make_unique<PngRgbaRows>(ReadPngHeader(file), sink);
+            png->HandRowsOutsideTo(pngRows->Outside());
+        }
+        reader = png;
+    } else {
+        reader = new CPCX;
+    }
+    reader->m_quiet = !options.console;
+    answer.lineReading = ReadListLine(file, reader, [&](const ListLineReading& loaded) {
+        answer.width = loaded.width;
+        answer.height = loaded.height;
+        if (loaded.line != nullptr) {
+            answer.lineRead = true;
+            answer.line21 = LineShown(loaded, options.showing);
+            if (!loaded.list->grfids.empty()) {
+                answer.kind = AnswerKind::Read;
+                answer.line = kListLineIndex;
+                answer.atPlace = answer.line21;
+                if (options.showing && loaded.colours != nullptr)
+                    answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
+                return;
+            }
+        }
+        if (pngRows)
+            pngRows->FromLoaded(loaded);
+    });
+    if (answer.kind == AnswerKind::Read)
+        return;
+    if (kind == PictureKind::Pcx) {
+        const bool loaded = answer.lineReading == LineReading::Read || answer.lineReading == LineReading::TooSmall;
+        answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
+        switch (answer.lineReading) {
+        case LineReading::Read:
+        case LineReading::TooSmall: answer.reason = Reason::PcxNotSearched; break;
+        case LineReading::UnsupportedKind: answer.reason = Reason::UnreadVariant; break;
+        case LineReading::OutOfMemory: answer.reason = Reason::OutOfMemory; break;
+        case LineReading::ReadFailed: answer.reason = Reason::Unreadable; break;
+        case LineReading::Damaged:
+        case LineReading::NotGameKind: answer.reason = Reason::Damaged; break;
+        }
+        return;
+    }
+    if (tooLarge) {
+        answer.kind = AnswerKind::Refused;
+        answer.reason = Reason::TooLarge;
+        return;
+    }
+    search.End(StoppedBy(answer.lineReading));
+}
+
+// GIF, lossless WebP and BMP: decoded and searched. The size their header
+// declares is checked before anything is decoded.
+void SearchDecoded(FILE* file, const PictureHeader& header, const FindOptions& options, ListAnswer& answer)
+{
+    if (header.width == 0) {
+        answer.reason = Reason::Damaged;
+        return;
+    }
+    if (IsTooLargeToSearch(header.width, header.height)) {
+        answer.reason = Reason::TooLarge;
+        return;
+    }
+    PictureSearch search(answer, options);
+    RowsEnd end = RowsEnd::Whole;
+    try {
+        switch (header.kind) {
+        case PictureKind::Gif: end = ReadGifRows(file, search.Sink()); break;
+        case PictureKind::WebpLossless: end = ReadWebpRows(file, search.Sink()); break;
+        default: end = ReadBmpRows(file, search.Sink()); break;
+        }
+    } catch (const std::bad_alloc&) {
+        end = RowsEnd::OutOfMemory;
+    }
+    switch (end) {
+    case RowsEnd::Whole:
+    case RowsEnd::Declined: search.End(Reason::None); break;
+    case RowsEnd::Unsupported:
+        answer.reason = Reason::UnreadVariant;
+        search.End(Reason::UnreadVariant);
+        break;
+    case RowsEnd::OutOfMemory: search.End(Reason::OutOfMemory); break;
+    case RowsEnd::NotThisKind:
+    case RowsEnd::Damaged: search.End(Reason::Damaged); break;
+    }
+}
+
+}  // namespace
+
+ListAnswer FindList(FILE* file, const FindOptions& options)
+{
+    ListAnswer answer;
+    errno = 0;  // so that a failed read in the probe leaves its own reason
+    const PictureHeader header = ProbePicture(file);
+    answer.format = header.kind;
+    answer.width = header.width;
+    answer.height = header.height;
+    switch (header.kind) {
+    case PictureKind::Png:
+    case PictureKind::Pcx: ReadGameKind(file, header.kind, options, answer); return answer;  // the reader closed it
+    case PictureKind::Gif:
+    case PictureKind::WebpLossless:
+    case PictureKind::Bmp: SearchDecoded(file, header, options, answer); break;
+    case PictureKind::Jpeg:
+    case PictureKind::WebpLossy: answer.reason = Reason::Lossy; break;
+    case PictureKind::Unknown:
+        if (options.console)
+            ReportFailedRead(file);
+        if (std::ferror(file)) {
+            answer.reason = Reason::Unreadable;
+            answer.systemError = errno != 0 ? errno : EIO;
+        } else {
+            answer.reason = FileSizeFromStart(file) == 0 ? Reason::Empty : Reason::NotAPicture;
+        }
+        break;
+    }
+    std::fclose(file);
+    return answer;
+}
+
+ListAnswer FindListInFile(const char* path, const FindOptions& options)
+{
+    int error = 0;
+    FILE* file = OpenForBinaryReading(path, error);
+    if (file != nullptr)
+        return FindList(file, options);
+    ListAnswer answer;
+    answer.reason = Reason::Unreadable;
+    answer.systemError = error;
+    return answer;
+}
+
+int ConsoleExitCode(const ListAnswer& answer)
+{
+    return answer.lineReading == LineReading::Read ? kExitSuccess : kExitFailure;
+}
+
+const char* AnswerKindName(AnswerKind kind)
+{
+    switch (kind) {
+    case AnswerKind::Read: return "read";
+    case AnswerKind::Found: return "found";
+    case AnswerKind::Unconfirmed: return "unconfirmed";
+    case AnswerKind::None: return "none";
+    case AnswerKind::Refused: break;
+    }
+    return "refused";
+}
+
+const char* ReasonName(Reason reason)
+{
+    switch (reason) {
+    case Reason::None: return "none";
+    case Reason::Empty: return "empty";
+    case Reason::NotAPicture: return "not-a-picture";
+    case Reason::Lossy: return "lossy";
+    case Reason::UnreadVariant: return "unread-variant";
+    case Reason::Damaged: return "damaged";
+    case Reason::TooLarge: return "too-large";
+    case Reason::OutOfMemory: return "out-of-memory";
+    case Reason::Unreadable: return "unreadable";
+    case Reason::PcxNotSearched: break;
+    }
+    return "pcx-not-searched";
+}
+
+const char* LineReadingName(LineReading reading)
+{
+    switch (reading) {
+    case LineReading::Read: return "read";
+    case LineReading::NotGameKind: return "not-game-kind";
+    case LineReading::UnsupportedKind: return "unsupported-kind";
+    case LineReading::Damaged: return "damaged";
+    case LineReading::ReadFailed: return "read-failed";
+    case LineReading::OutOfMemory: return "out-of-memory";
+    case LineReading::TooSmall: break;
+    }
+    return "too-small";
+}
+
+const char* OutcomeName(GrfidList::Outcome outcome)
+{
+    switch (outcome) {
+    case GrfidList::Outcome::ZeroSlot: return "zero-slot";
+    case GrfidList::Outcome::LineEnd: return "line-end";
+    case GrfidList::Outcome::RepeatedColour: return "repeated-colour";
+    case GrfidList::Outcome::UnknownColour: break;
+    }
+    return "cut";
+}

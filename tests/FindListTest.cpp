@@ -1,0 +1,244 @@
+// One file in, one answer out: every road of the entry that the page and
+// veltrask-find share, from the probe to the answer's codes.
+#include "search/FindList.h"
+
+#include "ExampleScreenshot.h"
+#include "ScreenshotFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+using Kind = PngFormat::Kind;
+using Outcome = GrfidList::Outcome;
+
+const std::vector<uint32_t> kList = {0x4D470101, 0xCAFEF00D, 0x52455001, 0x434F0101};
+
+Screenshot Painted(uint32_t width, uint32_t height, const std::vector<uint32_t>& grfids = kList)
+{
+    Screenshot picture(width, height);
+    picture.PaintList(TestKey(), grfids);
+    return picture;
+}
+
+PngFormat TrueColour(Kind kind = Kind::Rgb)
+{
+    PngFormat format{kind};
+    format.trueColour = true;
+    return format;
+}
+
+// The list away from line 21, as a window capture shows it.
+Screenshot InAWindow(uint32_t scale = 1) { return Framed(Painted(200, 30), 700, 300, 37, 60, scale); }
+
+struct Place {
+    uint32_t line, pixel, scale;
+};
+
+struct Expected {
+    AnswerKind kind;
+    Reason reason = Reason::None;
+    std::vector<uint32_t> grfids = {};
+    std::optional<Place> place = std::nullopt;
+    Outcome end = Outcome::ZeroSlot;
+};
+
+struct AnswerCase {
+    const char* name;
+    std::function<Bytes()> file;
+    Expected expected;
+    LineReading lineReading = LineReading::NotGameKind;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class FindListTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(FindListTest, AnswersForTheFile)
+{
+    const AnswerCase& c = GetParam();
+    const ListAnswer answer = FindList(OpenAsFile(c.file()));
+    const Expected& expected = c.expected;
+    EXPECT_EQ(AnswerKindName(answer.kind), std::string(AnswerKindName(expected.kind)));
+    EXPECT_EQ(ReasonName(answer.reason), std::string(ReasonName(expected.reason)));
+    EXPECT_EQ(LineReadingName(answer.lineReading), std::string(LineReadingName(c.lineReading)));
+    EXPECT_EQ(answer.atPlace.list.grfids, expected.grfids);
+    if (expected.place) {
+        EXPECT_EQ(answer.line, expected.place->line);
+        EXPECT_EQ(answer.pixel, expected.place->pixel);
+        EXPECT_EQ(answer.scale, expected.place->scale);
+        EXPECT_EQ(OutcomeName(answer.atPlace.list.outcome), std::string(OutcomeName(expected.end)));
+    }
+}
+
+const AnswerCase kCases[] = {
+    // What the game saved: its own reading, and no search.
+    {"the example as a palette PNG", [] { return PngFile(ExampleScreenshot()); },
+     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Read},
+    {"a PCX file", [] { return PcxFile(Painted(120, 30)); },
+     {AnswerKind::Read, Reason::None, kList, Place{21, 0, 1}}, LineReading::Read},
+    {"a PCX file without a list on line 21", [] { return PcxFile(InAWindow()); },
+     {AnswerKind::None, Reason::PcxNotSearched}, LineReading::Read},
+    // A palette PNG the game's reading gets nothing from is searched, from
+    // the lines it loaded.
+    {"a palette PNG with the list elsewhere", [] { return PngFile(InAWindow()); },
+     {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::Read},
+    {"a palette PNG too narrow for the game's reading", [] { return PngFile(Framed(InAWindow(), 99, 300, 0, 0)); },
+     {AnswerKind::Found, Reason::None, {kList[0], kList[1]}, Place{81, 37, 1}, Outcome::LineEnd},
+     LineReading::TooSmall},
+    // A kind the game's reading refuses is searched as it is decoded.
+    {"a true-colour window capture", [] { return PngFile(InAWindow(), TrueColour()); },
+     {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::UnsupportedKind},
+    {"an enlarged 16-bit capture", [] {
+         PngFormat format = TrueColour(Kind::Rgba);
+         format.bitDepth = 16;
+         format.interlaced = true;
+         return PngFile(InAWindow(2), format);
+     },
+     {AnswerKind::Found, Reason::None, kList, Place{102, 37, 2}}, LineReading::UnsupportedKind},
+    // Cut right after its last GRFID, the example keeps all of them.
+    {"the example cropped right after its third GRFID",
+     [] { return PngFile(Cropped(ExampleScreenshot(), 0, 0, 64, 480), TrueColour()); },
+     {AnswerKind::Found, Reason::None, {0x4D470101, 0x4D470102, 0x44440111}, Place{21, 0, 1}, Outcome::LineEnd},
+     LineReading::UnsupportedKind},
+    {"a capture without a list", [] { return PngFile(Screenshot(300, 200), TrueColour()); },
+     {AnswerKind::None}, LineReading::UnsupportedKind},
+    // Damage after the list's rows: what was read counts.
+    {"a true-colour capture cut after its list", [] {
+         PngFormat format = TrueColour();
+         format.compressionLevel = 0;
+         format.imageDataChunkBytes = 1000;
+         const Bytes png = PngFile(InAWindow(), format);
+         return FirstBytes(png, png.size() / 2);
+     },
+     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Damaged},
+    {"a palette PNG cut after its list", [] {
+         PngFormat format;
+         format.compressionLevel = 0;
+         format.imageDataChunkBytes = 1000;
+         const Bytes png = PngFile(InAWindow(), format);
+         return FirstBytes(png, png.size() / 2);
+     },
+     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Damaged},
+    {"a PNG cut in its header", [] { return FirstBytes(PngFile(InAWindow()), 20); },
+     {AnswerKind::Refused, Reason::Damaged}, LineReading::Damaged},
+    {"a PNG declaring too many pixels", [] { return PngDeclaring(PngFile(Painted(120, 30)), 20000, 20000); },
+     {AnswerKind::Refused, Reason::TooLarge}, LineReading::Damaged},
+    // Kinds only the search reads, and those it refuses.
+    {"a JPEG file", [] { return JpegHeaders(640, 480); }, {AnswerKind::Refused, Reason::Lossy}},
+    {"a lossy WebP file", [] { return WebpFile({RiffChunk("VP8 ", LossyWebpFrameHeader(64, 48))}); },
+     {AnswerKind::Refused, Reason::Lossy}},
+    {"a GIF declaring too many pixels", [] { return OneColourGif(20000, 8000); },
+     {AnswerKind::Refused, Reason::TooLarge}},
+    {"an empty file", [] { return Bytes{}; }, {AnswerKind::Refused, Reason::Empty}},
+    {"text", [] { return Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}; },
+     {AnswerKind::Refused, Reason::NotAPicture}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, FindListTest, testing::ValuesIn(kCases));
+
+TEST(FindList, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
+{
+    const ListAnswer answer = FindListInFile((PrivateTemporaryDirectory() + "missing.png").c_str());
+    EXPECT_EQ(answer.kind, AnswerKind::Refused);
+    EXPECT_EQ(answer.reason, Reason::Unreadable);
+    EXPECT_EQ(answer.systemError, ENOENT);
+}
+
+// A search that stopped early says which lines it searched.
+TEST(FindList, SaysWhichLinesWereSearched)
+{
+    PngFormat format = TrueColour();
+    format.compressionLevel = 0;
+    format.imageDataChunkBytes = 1000;
+    const Bytes png = PngFile(Screenshot(300, 200), format);
+    const ListAnswer whole = FindList(OpenAsFile(png));
+    EXPECT_TRUE(whole.searched);
+    EXPECT_EQ(whole.rowsSearched, 200u);
+    const ListAnswer cut = FindList(OpenAsFile(FirstBytes(png, png.size() / 2)));
+    EXPECT_EQ(cut.kind, AnswerKind::None);
+    EXPECT_EQ(cut.reason, Reason::Damaged);
+    EXPECT_GT(cut.rowsSearched, 50u);
+    EXPECT_LT(cut.rowsSearched, 150u);
+    EXPECT_FALSE(FindList(OpenAsFile(PngFile(ExampleScreenshot()))).searched);
+}
+
+// The evidence of a place kept unconfirmed, against what a list needs.
+TEST(FindList, AShortListInThePicturesOwnColoursIsUnconfirmed)
+{
+    Screenshot picture = ExampleScreenshot();
+    DigitKey key;
+    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
+    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
+    const ListAnswer answer = FindList(OpenAsFile(PngFile(picture, TrueColour())));
+    EXPECT_EQ(answer.kind, AnswerKind::Unconfirmed);
+    EXPECT_EQ(answer.atPlace.list.grfids, std::vector<uint32_t>{0x4D470101});
+    EXPECT_GE(answer.evidence, ListFinder::kUnconfirmedEvidence);
+    EXPECT_LT(answer.evidence, answer.enoughEvidence);
+}
+
+// Shown: the line read as pixels and the whole picture small.
+TEST(FindList, KeepsWhatThePageDrawsOnlyWhenAsked)
+{
+    const Bytes png = PngFile(InAWindow(), TrueColour());
+    const ListAnswer bare = FindList(OpenAsFile(png));
+    EXPECT_TRUE(bare.atPlace.rgba.empty());
+    EXPECT_TRUE(bare.overview.Empty());
+
+    FindOptions showing;
+    showing.showing = true;
+    const ListAnswer shown = FindList(OpenAsFile(png), showing);
+    const Bytes rgba = RgbaPixels(InAWindow());
+    const size_t lineStart = (size_t{81} * 700 + 37) * 4;
+    ASSERT_EQ(shown.atPlace.rgba.size(), size_t{700 - 37} * 4);
+    EXPECT_TRUE(std::equal(shown.atPlace.rgba.begin(), shown.atPlace.rgba.end(), rgba.begin() + lineStart));
+    EXPECT_EQ(shown.overview.Width(), 350u);  // every second pixel: at most 480 across
+    EXPECT_EQ(shown.overview.Step(), 2u);
+
+    const ListAnswer read = FindList(OpenAsFile(PngFile(ExampleScreenshot())), showing);
+    const Screenshot example = ExampleScreenshot();
+    EXPECT_EQ(read.atPlace.indexes, Bytes(example.Line(kListLineIndex), example.Line(kListLineIndex) + example.width));
+    EXPECT_EQ(read.atPlace.rgba.size(), size_t{example.width} * 4);
+    EXPECT_FALSE(read.overview.Empty());
+}
+
+// Asked to, the entry prints exactly what the console tool prints for the
+// same file, with the same exit code: the page shows it.
+TEST(FindList, PrintsWhatTheConsoleToolPrints)
+{
+    const Bytes files[] = {
+        PngFile(ExampleScreenshot()),
+        PngFile(InAWindow()),
+        PngFile(InAWindow(), TrueColour()),
+        PngFile(Framed(InAWindow(), 99, 300, 0, 0)),
+        FirstBytes(PngFile(InAWindow(), TrueColour()), 2000),
+        PcxFile(InAWindow()),
+        OneColourGif(100, 100),
+        JpegHeaders(640, 480),
+        Bytes{},
+    };
+    const std::string path = PrivateTemporaryDirectory() + "file";
+    const char* const arguments[] = {"veltrask", path.c_str(), nullptr};
+    for (const Bytes& file : files) {
+        WriteBytes(path, file);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int consoleCode = RunVeltrask(2, arguments);
+        const std::string console = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        FindOptions options;
+        options.console = true;
+        const int entryCode = RunVeltrask(2, arguments, [&options](FILE* opened) {
+            return ConsoleExitCode(FindList(opened, options));
+        });
+        const std::string entry = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(entry, console);
+        EXPECT_EQ(entryCode, consoleCode) << console;
+    }
+}
+
+}  // namespace
