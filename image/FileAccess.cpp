@@ -34,6 +34,18 @@ FILE* OpenUtf8(const char* path)
 
 }  // namespace
 
+FILE* OpenTemporaryFile()
+{
+    // The C library's tmpfile() would make it in the drive's root folder,
+    // where a user may not write; "D" deletes it when it is closed.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"vlt", 0, path) == 0)
+        return nullptr;
+    return _wfopen(path, L"w+bD");
+}
+
 #else
 
 namespace {
@@ -41,6 +53,8 @@ namespace {
 FILE* OpenUtf8(const char* path) { return std::fopen(path, "rb"); }
 
 }  // namespace
+
+FILE* OpenTemporaryFile() { return std::tmpfile(); }
 
 #endif
 

@@ -31,6 +31,10 @@ FILE* OpenForBinaryReading(const char* path);
 // The same without a line: on failure `error` gets the system's reason.
 FILE* OpenForBinaryReading(const char* path, int& error);
 
+// A new empty file for reading and writing, deleted when it is closed (or
+// when the program ends); null on failure.
+FILE* OpenTemporaryFile();
+
 // After `file` has been read: if a read failed, prints the same line as
 // OpenForBinaryReading with the reason left in errno.
 void ReportFailedRead(FILE* file);

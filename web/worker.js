@@ -27,7 +27,8 @@ function programModule() {
 programModule().then(() => postMessage({ ready: true }), () => {});
 
 // Each step done on a file, told to the page, which ends a worker that makes
-// no progress for too long.
+// no progress for too long. The module reports its own steps as it decodes
+// and searches.
 function reportProgress(step) {
   postMessage({ progress: step });
 }
@@ -63,138 +64,39 @@ function listLayout(module) {
   };
 }
 
-function isOpaque(rgba) {
-  for (let alpha = 3; alpha < rgba.length; alpha += 4) {
-    if (rgba[alpha] !== 255) return false;
-  }
-  return true;
-}
-
-// Rows handed to the module at a time: about 4 MiB of them.
-const bandBytes = 4 << 20;
-
-// Searches a picture the browser decodes, and says how it went: `status` as
-// veltrask_search_file gives it, or "unsized", "undecodable", or
-// "translucent"; and where a list was found above a band that stopped the
-// search, why the rest was not searched (`stopped`).
-// The size its header declares (probed by the module) is checked against the
-// search's limit before the browser decodes anything, so a picture over the
-// limit costs no more than its header. Without colour management and
-// premultiplied alpha, opaque pixels keep the file's own values, which the
-// browser test checks for each kind searched this way; a pixel that is not
-// opaque comes back from the canvas with its colour rounded, so a picture
-// holding one is not searched.
-async function searchDecoded(module, file, declaredWidth, declaredHeight) {
-  // A header of a known kind, cut or damaged before its size.
-  if (declaredWidth === 0 || declaredHeight === 0) return { status: 'unsized' };
-  const refusal = (width, height) => {
-    const begun = module.UTF8ToString(module._veltrask_search_begin(width, height));
-    return begun === 'ready' ? null : begun;
-  };
-  const refusedFromHeader = refusal(declaredWidth, declaredHeight);
-  if (refusedFromHeader !== null) return { status: refusedFromHeader };
-  let bitmap;
-  try {
-    bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-  } catch {
-    return { status: 'undecodable' };
-  }
-  reportProgress('decoded');
-  const { width, height } = bitmap;
-  decodedBytes = 4 * width * height;
-  // The browser's idea of the size decides what is searched; the search
-  // checks it again.
-  const refused = width === declaredWidth && height === declaredHeight ? null : refusal(width, height);
-  if (refused !== null) {
-    bitmap.close();
-    return { status: refused };
-  }
-  // A band of rows at a time through a canvas of one band: the decoded
-  // picture is the only copy of it in full. Copied 1:1, pixels unchanged.
-  const band = Math.max(1, Math.min(height, Math.floor(bandBytes / (4 * width))));
-  const canvas = new OffscreenCanvas(width, band);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.globalCompositeOperation = 'copy';
-  context.imageSmoothingEnabled = false;
-  let status = null;
-  for (let y = 0; y < height && status === null; y += band) {
-    const count = Math.min(band, height - y);
-    context.drawImage(bitmap, 0, y, width, count, 0, 0, width, count);
-    const rows = context.getImageData(0, 0, width, count).data;
-    const buffer = module._veltrask_search_buffer(count);
-    if (buffer === 0) status = 'out-of-memory';
-    else if (!isOpaque(rows)) status = 'translucent';
-    else {
-      module.HEAPU8.set(rows, buffer);
-      module._veltrask_search_rows(count);
-    }
-    reportProgress('rows');
-  }
-  bitmap.close();
-  // Ends the search also when it ran out of memory, which frees it.
-  const ended = module.UTF8ToString(module._veltrask_search_end());
-  canvas.width = 0;
-  canvas.height = 0;
-  // A list found above the band that stopped the search: why the rest was not searched.
-  return ended === 'found' ? { status: ended, stopped: status } : { status: status ?? ended };
-}
-
-// Searches the picture in `name` (in the module's current folder) for the
-// list; what was searched and what was found. PNG files are read by the
-// module; the kinds the browser decodes are told apart, and their size read,
-// by the module's probe.
-async function searchPicture(module, file, name) {
-  let stopped = null;
-  let status = module.UTF8ToString(module.ccall('veltrask_search_file', 'number', ['string'], [name]));
-  let kind = status === 'pcx' ? 'pcx' : 'png';
-  if (status === 'other') {
-    kind = module.UTF8ToString(module._veltrask_probed_kind());
-    if (kind === 'jpeg' || kind === 'webp-lossy') status = 'lossy';
-    else if (kind === 'bmp' || kind === 'gif' || kind === 'webp-lossless') {
-      ({ status, stopped = null } =
-        await searchDecoded(module, file, module._veltrask_probed_width(), module._veltrask_probed_height()));
-    } else status = 'not-a-picture';
-  }
-  const found = shownLine(module, module._veltrask_found_line());
-  const unconfirmed = shownLine(module, module._veltrask_unconfirmed_line());
+// The module's answer for the last file, as codes and data.
+function answerOf(module) {
+  const text = (pointer) => module.UTF8ToString(pointer);
+  const strip = shownLine(module, module._veltrask_place_strip());
   return {
-    status,
-    kind,
-    width: module._veltrask_searched_width(),
-    height: module._veltrask_searched_height(),
-    rowsSearched: module._veltrask_searched_rows(),
-    stopped,
-    found: found && {
-      line: module._veltrask_found_top(),
-      pixel: module._veltrask_found_left(),
-      scale: module._veltrask_found_scale(),
-      others: module._veltrask_found_others(),
-      strip: found,
+    kind: text(module._veltrask_kind()),
+    reason: text(module._veltrask_reason()),
+    lineReading: text(module._veltrask_line_reading()),
+    format: text(module._veltrask_format()),
+    width: module._veltrask_width(),
+    height: module._veltrask_height(),
+    searched: module._veltrask_searched() !== 0,
+    rowsSearched: module._veltrask_rows_searched(),
+    place: strip && {
+      line: module._veltrask_place_line(),
+      pixel: module._veltrask_place_pixel(),
+      scale: module._veltrask_place_scale(),
     },
-    // Where none was found: the place that looked most like a list all the
-    // same, with too little evidence to be sure of.
-    unconfirmed: unconfirmed && {
-      line: module._veltrask_unconfirmed_top(),
-      pixel: module._veltrask_unconfirmed_left(),
-      scale: module._veltrask_unconfirmed_scale(),
-      evidence: module._veltrask_unconfirmed_evidence(),
-      strip: unconfirmed,
-    },
+    strip,
+    line21: shownLine(module, module._veltrask_line21()),
+    evidence: module._veltrask_evidence(),
     enoughEvidence: module._veltrask_enough_evidence(),
+    others: module._veltrask_others_found(),
   };
 }
 
 const copyLimit = 256 * 1024 * 1024;
 
-// The browser's decoded picture of the current file, in bytes (0 when none).
-let decodedBytes = 0;
-
-// Runs the program on `file`, posts its result at once, then searches the
-// picture where the program printed no GRFID; returns the search (null when
-// there was none) and what the page needs to decide whether this worker is
-// kept for the next file: whether its module failed, and the memory the
-// file's work took (the module's, which never shrinks, the file's copy and
-// the decoded picture, which the worker's heap may hold long after).
+// Runs the program on `file`, which answers for it in the same decode, and
+// returns what it printed and its answer, with what the page needs to
+// decide whether this worker is kept for the next file: whether its module
+// failed, and the memory the file's work took (the module's, which never
+// shrinks, and the file's copy, which the worker's heap may hold long after).
 async function run(file, holdSearch) {
   const module = await programModule();
   reportProgress('module');
@@ -206,9 +108,8 @@ async function run(file, holdSearch) {
   FS.mkdir('/input');
   const path = `/input/${file.name}`;
   let mounted = false;
-  let search = null;
   let moduleFailed = false;
-  decodedBytes = 0;
+  let result = null;
   try {
     if (file.size <= copyLimit) {
       FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
@@ -217,24 +118,12 @@ async function run(file, holdSearch) {
       mounted = true;
     }
     FS.chdir('/input');
-    const exitCode = module.ccall('veltrask_run', 'number', ['string'], [file.name]);
+    // A test's way to stall a file: no step ever follows.
+    if (holdSearch) await new Promise(() => {});
+    const exitCode = module.ccall('veltrask_answer', 'number', ['string'], [file.name]);
     const text = new TextDecoder().decode(new Uint8Array(written));
     written = [];
-    const programLine = shownLine(module, module._veltrask_program_line());
-    // The program's result is the page's whatever the search does next.
-    postMessage({ program: { exitCode, console: text, programLine, layout: listLayout(module) } });
-    // Only where the program printed no GRFID.
-    if (!programLine || programLine.grfids.length === 0) {
-      // A test's way to stall a file: no step ever follows.
-      if (holdSearch) await new Promise(() => {});
-      try {
-        search = await searchPicture(module, file, file.name);
-      } catch (error) {
-        // A module that aborted cannot run again.
-        moduleFailed = true;
-        search = { status: 'failed', reason: describe(error) };
-      }
-    }
+    result = { exitCode, console: text, answer: answerOf(module), layout: listLayout(module), overview: overviewOf(module) };
   } finally {
     try {
       FS.chdir('/');
@@ -245,10 +134,7 @@ async function run(file, holdSearch) {
       moduleFailed = true;
     }
   }
-  return {
-    search, overview: moduleFailed ? null : overviewOf(module), moduleFailed,
-    workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) + decodedBytes,
-  };
+  return { ...result, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) };
 }
 
 // The module's small picture of the whole screenshot, copied out; null
