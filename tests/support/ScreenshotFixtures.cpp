@@ -504,19 +504,23 @@ void PutLittleEndian(Bytes& out, uint32_t value, int bytes)
         out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// Each row, bottom first, as a count and an index for every run of one
-// index, then the end of the line; the end of the bitmap after the last.
-Bytes Rle8Rows(uint32_t width, uint32_t height, const RowSource& rows)
+// Each row in the format's order as a count and an index for every run of
+// one index (at 4 bits the index twice in the byte), then the end of the
+// line; the end of the bitmap after the last.
+Bytes RunLengthRows(uint32_t width, uint32_t height, const RowSource& rows, bool fourBits, bool topDown)
 {
     Bytes codes;
     Bytes row(width);
     for (uint32_t line = 0; line < height; ++line) {
-        rows(height - 1 - line, row.data());
+        rows(topDown ? line : height - 1 - line, row.data());
         for (uint32_t x = 0; x < width;) {
             uint32_t run = 1;
             while (x + run < width && run < 255 && row[x + run] == row[x])
                 ++run;
-            codes.insert(codes.end(), {static_cast<unsigned char>(run), row[x]});
+            if (fourBits && row[x] > 15)
+                throw std::runtime_error("an index past the BMP's depth");
+            const unsigned char code = fourBits ? static_cast<unsigned char>(row[x] << 4 | row[x]) : row[x];
+            codes.insert(codes.end(), {static_cast<unsigned char>(run), code});
             x += run;
         }
         codes.insert(codes.end(), {0, 0});
@@ -598,8 +602,9 @@ Bytes PlainRows(uint32_t width, uint32_t height, const RowSource& rows, const Pa
 Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette, const BmpFormat& format)
 {
     const unsigned bits = format.bitsPerPixel;
-    if (format.rle8 && (format.topDown || format.coreHeader || bits != 8))
-        throw std::runtime_error("RLE8 bitmaps are 8 bits, bottom first, with an info header");
+    const bool runLength = format.rle8 || format.rle4;
+    if (runLength && (format.coreHeader || bits != (format.rle4 ? 4 : 8)))
+        throw std::runtime_error("RLE8 bitmaps are 8 bits, RLE4 ones 4, with an info header");
     if (format.coreHeader && bits != 8 && bits != 24)
         throw std::runtime_error("the oldest bitmap header is written for 8 or 24 bits");
     const uint32_t colours = bits > 8 ? 0 : format.paletteColours != 0 ? format.paletteColours : 1u << bits;
@@ -617,6 +622,7 @@ Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Pale
     } else {
         const uint32_t size = format.infoHeaderSize;
         const uint32_t compression = format.rle8                                       ? 1
+                                     : format.rle4                                        ? 2
                                      : format.coding == BmpFormat::Coding::BitFields      ? 3
                                      : format.coding == BmpFormat::Coding::AlphaBitFields ? 6
                                                                                           : 0;
@@ -645,7 +651,8 @@ Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Pale
         for (uint32_t index = 0; index < colours; ++index)
             tables.insert(tables.end(), {palette[index].blue, palette[index].green, palette[index].red, 0});
     }
-    const Bytes pixels = format.rle8 ? Rle8Rows(width, height, rows) : PlainRows(width, height, rows, palette, format);
+    const Bytes pixels = runLength ? RunLengthRows(width, height, rows, format.rle4, format.topDown)
+                                   : PlainRows(width, height, rows, palette, format);
     const size_t offset = 14 + header.size() + tables.size();
     Bytes file = {'B', 'M'};
     PutLittleEndian(file, static_cast<uint32_t>(offset + pixels.size()), 4);
@@ -657,6 +664,27 @@ Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Pale
 Bytes BmpFile(const Screenshot& picture, const BmpFormat& format)
 {
     return BmpFile(picture.width, picture.height, RowsOf(picture), picture.palette, format);
+}
+
+Bytes RunLengthBmp(uint32_t width, int32_t height, const Bytes& codes, unsigned bitsPerPixel)
+{
+    BmpFormat format;
+    format.rle8 = bitsPerPixel == 8;
+    format.rle4 = bitsPerPixel == 4;
+    format.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    // A picture of one row, whose codes are then replaced.
+    Bytes file = BmpFile(1, 1, [](uint32_t, unsigned char* row) { row[0] = 0; }, TestPalette(), format);
+    const uint32_t pixelsAt = file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t{file[13]} << 24);
+    file.resize(pixelsAt);
+    for (int i = 0; i < 4; ++i) {
+        file[18 + i] = static_cast<unsigned char>(width >> (8 * i));
+        file[22 + i] = static_cast<unsigned char>(static_cast<uint32_t>(height) >> (8 * i));
+    }
+    file = Concatenate({file, codes});
+    const auto size = static_cast<uint32_t>(file.size());
+    for (int i = 0; i < 4; ++i)
+        file[2 + i] = static_cast<unsigned char>(size >> (8 * i));
+    return file;
 }
 
 // GIF and WebP pack their codes from the lowest bit of each byte up.

@@ -161,8 +161,8 @@ Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
 // that a reader could take for the whole declared image.
 Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows);
 
-// BMP: rows bottom first unless `topDown`, plain or run-length coded (RLE8,
-// 8 bits, bottom first only, every run coded as a count and an index);
+// BMP: rows bottom first unless `topDown`, plain or run-length coded (RLE8
+// at 8 bits, RLE4 at 4, every run coded as a count and an index);
 // `coreHeader` asks for the oldest, 12-byte bitmap header (plain rows of
 // 8 or 24 bits only).
 //   Up to 8 bits a pixel, the pixels are the picture's indexes, each of
@@ -187,11 +187,15 @@ struct BmpFormat {
     std::array<uint32_t, 4> masks{};
     int alpha = 255;
     uint32_t paletteColours = 0;
+    bool rle4 = false;
 };
 Bytes BmpFile(const Screenshot& picture, const BmpFormat& format = {});
 // The same from rows made one at a time, for pictures too large to hold.
 Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette,
               const BmpFormat& format = {});
+// A run-length coded BMP of `width` x `height` (negative: top row first) at
+// 8 or 4 bits, with the test palette, whose pixels are `codes` as they are.
+Bytes RunLengthBmp(uint32_t width, int32_t height, const Bytes& codes, unsigned bitsPerPixel = 8);
 
 // GIF (89a) of one colour: a logical screen, a two-colour table (the colour
 // and black), `beforeFrame` as it is (extension blocks), then one frame of
