@@ -2,17 +2,19 @@
 // small one that fits, decodes a cut file as a whole one with black for the
 // missing bytes, allocates the whole picture from the header's claim before
 // reading a pixel, colours an index past a short palette from uninitialised
-// memory, and reads only what it has flipped right side up as a whole. The
-// others (FreeImage, GdkPixbuf, ImageMagick) are large and bring colour
-// handling or their own picture memory with them.
+// memory, reads no run-length coding, and gives a picture only whole, once
+// flipped right side up. The others (FreeImage, GdkPixbuf, ImageMagick) are
+// large and bring colour handling or their own picture memory with them.
 //
 // A BMP file is a 14-byte file header ("BM", the file's size, the offset of
 // the pixels), a bitmap header whose first 4 bytes give its size, then
-// bit-field masks or a palette, then the rows, each padded to 4 bytes,
-// bottom first unless the height is negative. Uncompressed rows lie at
+// bit-field masks or a palette, then the rows, bottom first unless the
+// height is negative. Uncompressed rows, each padded to 4 bytes, lie at
 // places the header gives, so each is read where it lies, top first, and
-// only one is held; a cut file gives the top rows it holds. The run-length
-// codings, and JPEG or PNG inside a BMP, are not read.
+// only one is held; a cut file gives the top rows it holds. Run-length
+// coded rows are found by a first walk through the codes, which notes
+// where each row's codes start, then each is decoded from there, top
+// first. JPEG or PNG inside a BMP, and OS/2's own codings, are not read.
 #include "PictureRows.h"
 
 #include "image/FileAccess.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,7 @@ struct Bitmap {
     uint32_t paletteColours = 0;
     Channel red, green, blue, alpha;
     bool usesAlpha = false;
+    bool runLength = false;  // 8 or 4 bits a pixel, run-length coded
 };
 
 // The file's bytes at a position: false where the file ends before them.
@@ -161,11 +165,15 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
 
     const uint32_t bits = bitmap.bitsPerPixel;
     const bool osCoding = kind == HeaderKind::Os2 && (compression == 3 || compression == 4);
-    if (osCoding || compression == kRunLength8 || compression == kRunLength4 || compression == kJpeg ||
-        compression == kPng || bits == 64)
+    if (osCoding || compression == kJpeg || compression == kPng || bits == 64)
         return RowsEnd::Unsupported;
     const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
-    if (compression > kAlphaBitFields || (bitFields && bits != 16 && bits != 32))
+    bitmap.runLength = compression == kRunLength8 || compression == kRunLength4;
+    // A run-length coding of fewer bits than its own is read as its own,
+    // with the palette of the depth declared.
+    const uint32_t codingBits = compression == kRunLength8 ? 8 : 4;
+    if (compression > kAlphaBitFields || (bitFields && bits != 16 && bits != 32) ||
+        (bitmap.runLength && (bits == 0 || bits > codingBits)))
         return RowsEnd::Damaged;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return RowsEnd::Damaged;
@@ -234,6 +242,8 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
             if (!channels[i]->Set(masks[i]))
                 return RowsEnd::Damaged;
     }
+    if (bitmap.runLength)
+        bitmap.bitsPerPixel = codingBits;
     bitmap.pixelsAt = declaredPixelsAt != 0 ? declaredPixelsAt : tablesEnd;
     bitmap.rowBytes = (uint64_t{bitmap.width} * bits + 7) / 8;
     bitmap.stride = (uint64_t{bitmap.width} * bits + 31) / 32 * 4;
@@ -327,6 +337,169 @@ void ToRgba(const Bitmap& bitmap, const unsigned char* bytes, unsigned char* rgb
     }
 }
 
+// The file's bytes one at a time from a position, through a small buffer.
+class ByteReader {
+public:
+    explicit ByteReader(FILE* file) : m_file(file) {}
+
+    void Seek(uint64_t position)
+    {
+        m_next = position;
+        m_at = m_filled = 0;
+    }
+
+    uint64_t Position() const { return m_next; }
+
+    // False where the file ends.
+    bool Next(unsigned char& byte)
+    {
+        if (m_at == m_filled) {
+            int readError = 0;
+            m_at = 0;
+            m_filled = m_next <= static_cast<uint64_t>(INT64_MAX) &&
+                               SeekFile(m_file, static_cast<int64_t>(m_next), SEEK_SET)
+                           ? ReadUpTo(m_file, m_bytes, sizeof m_bytes, readError)
+                           : 0;
+            if (m_filled == 0)
+                return false;
+        }
+        byte = m_bytes[m_at++];
+        ++m_next;
+        return true;
+    }
+
+private:
+    FILE* m_file;
+    uint64_t m_next = 0;
+    size_t m_at = 0;
+    size_t m_filled = 0;
+    unsigned char m_bytes[4096];
+};
+
+// Run-length codes come in pairs of bytes. A count above 0 repeats the
+// next byte's index (at 4 bits, its two indexes by turns) that many times;
+// a count of 0 is an escape: 0 ends the row, 1 the picture, 2 moves right
+// and up (towards the last stored row) by the next two bytes, and 3 or
+// more is that many indexes as they are (two a byte at 4 bits), padded to
+// an even number of bytes. Pixels no code gives are transparent, as in
+// browsers; a run past the row's end is cut off, while indexes as they
+// are or a move past it are damage.
+enum class RowEnding { NextRow, Moved, PictureEnds, Cut, Damaged };
+
+struct RunPosition {
+    uint32_t x = 0;
+    uint32_t rowsUp = 0;  // after a move out of the row
+};
+
+// Walks one row's codes from `position`, painting its pixels into `rgba`
+// when it is given.
+RowEnding WalkRow(ByteReader& codes, const Bitmap& bitmap, RunPosition& position, unsigned char* rgba)
+{
+    const bool fourBits = bitmap.bitsPerPixel == 4;
+    auto paint = [&](uint32_t x, uint32_t index) {
+        if (rgba != nullptr)
+            std::memcpy(rgba + size_t{x} * 4, bitmap.palette[index].data(), 4);
+    };
+    uint32_t& x = position.x;
+    for (;;) {
+        unsigned char count = 0, code = 0;
+        if (!codes.Next(count) || !codes.Next(code))
+            return RowEnding::Cut;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count && x < bitmap.width; ++i, ++x)
+                paint(x, fourBits ? (i % 2 == 0 ? code >> 4 : code & 15) : code);
+            continue;
+        }
+        if (code == 0)
+            return RowEnding::NextRow;
+        if (code == 1)
+            return RowEnding::PictureEnds;
+        if (code == 2) {
+            unsigned char right = 0, up = 0;
+            if (!codes.Next(right) || !codes.Next(up))
+                return RowEnding::Cut;
+            if (right > bitmap.width - x)
+                return RowEnding::Damaged;
+            x += right;
+            if (up == 0)
+                continue;
+            position.rowsUp = up;
+            return RowEnding::Moved;
+        }
+        if (code > bitmap.width - x)
+            return RowEnding::Damaged;
+        const uint32_t bytes = fourBits ? (code + 1u) / 2 : code;
+        for (uint32_t i = 0; i < bytes; ++i) {
+            unsigned char indexes = 0;
+            if (!codes.Next(indexes))
+                return RowEnding::Cut;
+            if (!fourBits) {
+                paint(x++, indexes);
+                continue;
+            }
+            paint(x++, indexes >> 4);
+            if (2 * i + 1 < code)
+                paint(x++, indexes & 15);
+        }
+        unsigned char padding = 0;
+        if (bytes % 2 != 0 && !codes.Next(padding))
+            return RowEnding::Cut;
+    }
+}
+
+// Where the codes of each stored row that any code reaches start.
+struct RowStart {
+    uint32_t stored;
+    uint64_t offset;
+    uint32_t x;
+};
+
+RowsEnd ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& sink)
+{
+    // The first walk: each row's start, and how many rows, from the first
+    // stored, are complete.
+    std::vector<RowStart> starts;
+    ByteReader codes(file);
+    codes.Seek(bitmap.pixelsAt);
+    RunPosition position;
+    uint32_t complete = 0;
+    for (uint32_t stored = 0; stored < bitmap.height;) {
+        starts.push_back({stored, codes.Position(), position.x});
+        const RowEnding ending = WalkRow(codes, bitmap, position, nullptr);
+        if (ending == RowEnding::NextRow) {
+            position.x = 0;
+            complete = ++stored;
+        } else if (ending == RowEnding::Moved && position.rowsUp < bitmap.height - stored) {
+            complete = stored += position.rowsUp;
+        } else {
+            if (ending == RowEnding::PictureEnds)
+                complete = bitmap.height;
+            break;
+        }
+    }
+
+    // Then each row from the top, decoded from its start.
+    std::unique_ptr<unsigned char[]> rgba;
+    for (uint32_t y = 0; y < bitmap.height; ++y) {
+        const uint32_t stored = bitmap.topDown ? y : bitmap.height - 1 - y;
+        if (stored >= complete)
+            return RowsEnd::Damaged;
+        if (rgba == nullptr)
+            rgba.reset(new unsigned char[size_t{bitmap.width} * 4]);
+        std::memset(rgba.get(), 0, size_t{bitmap.width} * 4);
+        const auto start = std::lower_bound(starts.begin(), starts.end(), stored,
+                                            [](const RowStart& row, uint32_t wanted) { return row.stored < wanted; });
+        if (start != starts.end() && start->stored == stored) {
+            codes.Seek(start->offset);
+            RunPosition from;
+            from.x = start->x;
+            WalkRow(codes, bitmap, from, rgba.get());
+        }
+        sink.row(rgba.get());
+    }
+    return RowsEnd::Whole;
+}
+
 RowsEnd ReadRows(FILE* file, const RgbaRowSink& sink)
 {
     Bitmap bitmap;
@@ -340,6 +513,8 @@ RowsEnd ReadRows(FILE* file, const RgbaRowSink& sink)
         return RowsEnd::Declined;
     if (uint64_t{bitmap.width} * 4 > SIZE_MAX)
         return RowsEnd::OutOfMemory;
+    if (bitmap.runLength)
+        return ReadRunLengthRows(file, bitmap, sink);
 
     StoredRows rows(file, bitmap, static_cast<uint64_t>(fileSize));
     bitmap.usesAlpha = HasAlpha(rows, bitmap);
