@@ -167,6 +167,16 @@ const KindCase kKinds[] = {
      Opaque, 4},
     {"bmp 2 bits", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, Bmp(2)); }, Opaque, 2},
     {"bmp 1 bit", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, Bmp(1)); }, Opaque, 1},
+    {"bmp run-length coded, 8 bits", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, {false, true}); }},
+    {"bmp run-length coded, 8 bits, top row first", ReadBmpRows,
+     [](const Screenshot& p) { return BmpFile(p, {true, true}); }},
+    {"bmp run-length coded, 4 bits", ReadBmpRows,
+     [](const Screenshot& p) {
+         BmpFormat format = Bmp(4);
+         format.rle4 = true;
+         return BmpFile(p, format);
+     },
+     Opaque, 4},
     {"bmp 24 bits", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, Bmp(24)); }},
     {"bmp 24 bits, top row first", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, TopDown(Bmp(24))); }},
     {"bmp 24 bits, the oldest header", ReadBmpRows,
@@ -233,6 +243,7 @@ const ReaderCase kReaders[] = {
     {"gif", ReadGifRows, [](const Screenshot& p) { return GifFile(p); }},
     {"webp", ReadWebpRows, [](const Screenshot& p) { return LosslessWebp(p, RgbaPixels(p)); }},
     {"bmp", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, TopDown(Bmp(24))); }},
+    {"bmp run-length coded", ReadBmpRows, [](const Screenshot& p) { return BmpFile(p, {true, true}); }},
 };
 
 class PictureRowsReaderTest : public testing::TestWithParam<ReaderCase> {};
@@ -473,11 +484,72 @@ TEST(BmpRows, ACutBottomUpFileGivesNoRow)
     EXPECT_TRUE(read.pixels.empty());
 }
 
-TEST(BmpRows, RunLengthCodingIsUnsupported)
+// Pixels that no run-length code gives are transparent: the rest of a row
+// after its end code, those a move passes over, and every row after the
+// picture's end code.
+TEST(BmpRows, RunLengthMovesAndEndsLeaveTransparentPixels)
 {
-    const RowsRead read = Read(ReadBmpRows, BmpFile(Painted(37, 29), {false, true}));
-    EXPECT_EQ(read.end, RowsEnd::Unsupported);
-    EXPECT_FALSE(read.started);
+    auto colour = [](unsigned char index) {
+        const Rgb rgb = TestPalette()[index];
+        return Bytes{rgb.red, rgb.green, rgb.blue, 255};
+    };
+    const Bytes clear(4, 0);
+    const struct {
+        const char* name;
+        uint32_t width;
+        int32_t height;
+        unsigned bits;
+        Bytes codes;
+        std::vector<Bytes> rows;  // top first
+    } cases[] = {
+        {"8 bits",
+         4,
+         3,
+         8,
+         {2, 5,              // two of 5 on the bottom row
+          0, 2, 1, 1,        // one right, one up
+          1, 7,              // one of 7
+          0, 0,              // the row's end
+          0, 3, 1, 2, 3, 0,  // 1, 2 and 3 as they are, padded
+          0, 1},             // the picture's end
+         {Concatenate({colour(1), colour(2), colour(3), clear}), Concatenate({clear, clear, clear, colour(7)}),
+          Concatenate({colour(5), colour(5), clear, clear})}},
+        {"4 bits",
+         8,
+         3,
+         4,
+         {0, 3, 0x12, 0x30,  // 1, 2 and 3 as they are, in two bytes
+          4, 0x45,           // 4, 5, 4, 5
+          0, 0,              // the row's end
+          0, 1},             // the picture's end, two rows early
+         {Concatenate({clear, clear, clear, clear, clear, clear, clear, clear}),
+          Concatenate({clear, clear, clear, clear, clear, clear, clear, clear}),
+          Concatenate({colour(1), colour(2), colour(3), colour(4), colour(5), colour(4), colour(5), clear})}},
+    };
+    for (const auto& c : cases) {
+        const RowsRead read = Read(ReadBmpRows, RunLengthBmp(c.width, c.height, c.codes, c.bits));
+        ASSERT_EQ(read.end, RowsEnd::Whole) << c.name;
+        EXPECT_EQ(read.pixels, Concatenate({c.rows[0], c.rows[1], c.rows[2]})) << c.name;
+    }
+}
+
+// Indexes as they are, or a move, past the row's end are damage: the rows
+// complete before it are given, top first.
+TEST(BmpRows, RunLengthPastTheRowsEnd)
+{
+    const Bytes rowOfOne = {2, 9, 0, 0};
+    const std::pair<const char*, Bytes> damages[] = {
+        {"indexes as they are", {0, 3, 1, 2, 3, 0}},
+        {"a move", {0, 2, 3, 0}},
+    };
+    for (const auto& [name, damage] : damages) {
+        const RowsRead topFirst = Read(ReadBmpRows, RunLengthBmp(2, -3, Concatenate({rowOfOne, damage})));
+        EXPECT_EQ(topFirst.end, RowsEnd::Damaged) << name;
+        EXPECT_EQ(topFirst.Rows(), 1u) << name;
+        const RowsRead bottomFirst = Read(ReadBmpRows, RunLengthBmp(2, 3, Concatenate({rowOfOne, damage})));
+        EXPECT_EQ(bottomFirst.end, RowsEnd::Damaged) << name;
+        EXPECT_EQ(bottomFirst.Rows(), 0u) << name;
+    }
 }
 
 // Headers that make no picture: damaged, and nothing offered.
@@ -533,6 +605,8 @@ TEST(PictureRows, HeadersClaimingHugePicturesCostWhatTheFileHolds)
         {"bmp, bottom row first", ReadBmpRows, bmpDeclaring(INT32_MAX, INT32_MAX, 32), INT32_MAX, INT32_MAX},
         {"bmp, top row first", ReadBmpRows, bmpDeclaring(INT32_MAX, -INT32_MAX, 32), INT32_MAX, INT32_MAX},
         {"bmp of 1 bit, 2^31 rows", ReadBmpRows, bmpDeclaring(8, INT32_MIN + 1, 1), 8, INT32_MAX},
+        {"bmp run-length coded, moving up 255 rows at a time", ReadBmpRows,
+         RunLengthBmp(INT32_MAX, INT32_MAX, Repeat({255, 3, 0, 2, 255, 255}, 10000)), INT32_MAX, INT32_MAX},
         {"gif", ReadGifRows, FirstBytes(gif, 300), 65535, 65535},
         {"gif interlaced", ReadGifRows,
          [&gif] {
