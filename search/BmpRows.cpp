@@ -107,7 +107,6 @@ struct Bitmap {
     uint64_t stride = 0;      // a row with its padding
     // Up to 8 bits a pixel, a palette; above, channels in the pixel's bits.
     std::array<std::array<unsigned char, 4>, 256> palette{};
-    uint32_t paletteColours = 0;
     Channel red, green, blue, alpha;
     bool usesAlpha = false;
     bool runLength = false;  // 8 or 4 bits a pixel, run-length coded
@@ -198,7 +197,6 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
         // Past the palette's end: opaque black.
         for (uint32_t index = colours; index < 256; ++index)
             bitmap.palette[index] = {0, 0, 0, 255};
-        bitmap.paletteColours = colours;
         tablesEnd += uint64_t{colours} * entryBytes;
     } else {
         // Masks: red, green, blue, then alpha. Without bit fields the
