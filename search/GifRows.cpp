@@ -3,7 +3,9 @@
 // the frame's lines are decoded one at a time and the reading stops. The
 // picture is the logical screen, enlarged to hold the frame where its
 // rectangle reaches past it, as browsers show it; outside the frame it is
-// transparent.
+// transparent. giflib reads the rest of the frame's data blocks with its
+// last line, so a file cut after the frame's pixels but before the block
+// that closes them gives every line but the last.
 #include "PictureRows.h"
 
 #include "image/FileAccess.h"
