@@ -4,6 +4,11 @@
 # veltrask_libpng, veltrask_giflib and veltrask_libwebp: the PNG, GIF and
 # WebP libraries as that build has them.
 get_filename_component(veltrask_top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+foreach(library veltrask_libpng veltrask_giflib veltrask_libwebp)
+  if(NOT TARGET ${library})
+    message(FATAL_ERROR "${library} is not defined: the build that includes Rooms.cmake defines it first")
+  endif()
+endforeach()
 
 # The version's one home is the main project's project() call.
 file(STRINGS ${veltrask_top}/CMakeLists.txt version_line REGEX "^project\\(veltrask VERSION ")
