@@ -1,8 +1,14 @@
 # The rooms of the code, each a library from its own CMakeLists.txt, for
 # every build (native, Windows, WebAssembly, the benchmarks): the one list
-# of their sources. The caller first defines the interface library
-# veltrask_libpng, the PNG library as that build has it.
+# of their sources. The caller first defines the interface libraries
+# veltrask_libpng, veltrask_giflib and veltrask_libwebp: the PNG, GIF and
+# WebP libraries as that build has them.
 get_filename_component(veltrask_top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+foreach(library veltrask_libpng veltrask_giflib veltrask_libwebp)
+  if(NOT TARGET ${library})
+    message(FATAL_ERROR "${library} is not defined: the build that includes Rooms.cmake defines it first")
+  endif()
+endforeach()
 
 # The version's one home is the main project's project() call.
 file(STRINGS ${veltrask_top}/CMakeLists.txt version_line REGEX "^project\\(veltrask VERSION ")

@@ -231,7 +231,10 @@ public:
         EXPECT_EQ(run.errors, IsWindowsProgram() && !m_case.windowsErrors.empty() ? m_case.windowsErrors
                                                                                   : m_case.expectedErrors);
         EXPECT_EQ(run.exitCode, m_case.exitCode);
-        if (m_case.peakMemoryMiB != 0 && ProgramCommand().size() == 1) {
+        // The child's peak counts the pages it has from this process at the
+        // fork; with the sanitizers' runtime in it these alone come near the
+        // bounds (the program itself takes a third of them).
+        if (m_case.peakMemoryMiB != 0 && ProgramCommand().size() == 1 && !sanitized) {
             EXPECT_LE(run.peakMemoryMiB, m_case.peakMemoryMiB);
         }
     }

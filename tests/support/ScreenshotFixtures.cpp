@@ -1,6 +1,8 @@
 #include "ScreenshotFixtures.h"
 
+#include <gif_lib.h>
 #include <png.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <ftw.h>
@@ -502,19 +504,23 @@ void PutLittleEndian(Bytes& out, uint32_t value, int bytes)
         out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// Each row, bottom first, as a count and an index for every run of one
-// index, then the end of the line; the end of the bitmap after the last.
-Bytes Rle8Rows(uint32_t width, uint32_t height, const RowSource& rows)
+// Each row in the format's order as a count and an index for every run of
+// one index (at 4 bits the index twice in the byte), then the end of the
+// line; the end of the bitmap after the last.
+Bytes RunLengthRows(uint32_t width, uint32_t height, const RowSource& rows, bool fourBits, bool topDown)
 {
     Bytes codes;
     Bytes row(width);
     for (uint32_t line = 0; line < height; ++line) {
-        rows(height - 1 - line, row.data());
+        rows(topDown ? line : height - 1 - line, row.data());
         for (uint32_t x = 0; x < width;) {
             uint32_t run = 1;
             while (x + run < width && run < 255 && row[x + run] == row[x])
                 ++run;
-            codes.insert(codes.end(), {static_cast<unsigned char>(run), row[x]});
+            if (fourBits && row[x] > 15)
+                throw std::runtime_error("an index past the BMP's depth");
+            const unsigned char code = fourBits ? static_cast<unsigned char>(row[x] << 4 | row[x]) : row[x];
+            codes.insert(codes.end(), {static_cast<unsigned char>(run), code});
             x += run;
         }
         codes.insert(codes.end(), {0, 0});
@@ -523,13 +529,71 @@ Bytes Rle8Rows(uint32_t width, uint32_t height, const RowSource& rows)
     return codes;
 }
 
-// Rows padded to a multiple of 4 bytes, in the order the format asks for.
-Bytes PlainRows(uint32_t width, uint32_t height, const RowSource& rows, bool topDown)
+// The usual layout of a pixel's bits: red, green, blue, alpha.
+std::array<uint32_t, 4> BmpMasks(const BmpFormat& format)
 {
-    const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    const std::array<uint32_t, 4>& masks = format.masks;
+    if (masks[0] != 0 || masks[1] != 0 || masks[2] != 0)
+        return masks;
+    if (format.bitsPerPixel == 16)
+        return {0x7C00, 0x03E0, 0x001F, masks[3]};
+    return {0xFF0000, 0xFF00, 0xFF, format.bitsPerPixel == 32 && masks[3] == 0 ? 0xFF000000 : masks[3]};
+}
+
+// An 8-bit value in the bits of `mask`: its top bits where the mask has
+// fewer, shifted up where it has more.
+uint32_t InMask(unsigned value, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    int bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0)
+        ++bits;
+    const uint32_t scaled = bits >= 8 ? uint32_t{value} << (bits - 8) : value >> (8 - bits);
+    return (scaled << shift) & mask;
+}
+
+// One row of indexes as the format stores it, without its padding.
+void PackBmpRow(const unsigned char* indexes, uint32_t width, const Palette& palette, const BmpFormat& format,
+                unsigned char* out)
+{
+    const unsigned bits = format.bitsPerPixel;
+    if (bits <= 8) {
+        std::fill_n(out, (static_cast<size_t>(width) * bits + 7) / 8, 0);
+        for (uint32_t x = 0; x < width; ++x) {
+            if (indexes[x] >> bits != 0)
+                throw std::runtime_error("an index past the BMP's depth");
+            const size_t bit = static_cast<size_t>(x) * bits;
+            out[bit / 8] |= static_cast<unsigned char>(indexes[x] << (8 - bits - bit % 8));
+        }
+        return;
+    }
+    const std::array<uint32_t, 4> masks = BmpMasks(format);
+    const unsigned bytes = bits / 8;
+    for (uint32_t x = 0; x < width; ++x) {
+        const Rgb& colour = palette[indexes[x]];
+        const unsigned alpha = format.alpha == kAlphaFromIndex ? indexes[x] : static_cast<unsigned>(format.alpha);
+        const uint32_t pixel = InMask(colour.red, masks[0]) | InMask(colour.green, masks[1]) |
+                               InMask(colour.blue, masks[2]) | InMask(alpha, masks[3]);
+        for (unsigned i = 0; i < bytes; ++i)
+            out[static_cast<size_t>(x) * bytes + i] = static_cast<unsigned char>(pixel >> (8 * i));
+    }
+}
+
+// Rows padded to a multiple of 4 bytes, in the order the format asks for.
+Bytes PlainRows(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette,
+                const BmpFormat& format)
+{
+    const size_t stride = (static_cast<size_t>(width) * format.bitsPerPixel + 31) / 32 * 4;
     Bytes pixels(stride * height, 0);
-    for (uint32_t y = 0; y < height; ++y)
-        rows(y, pixels.data() + stride * (topDown ? y : height - 1 - y));
+    Bytes indexes(width);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows(y, indexes.data());
+        PackBmpRow(indexes.data(), width, palette, format, pixels.data() + stride * (format.topDown ? y : height - 1 - y));
+    }
     return pixels;
 }
 
@@ -537,45 +601,90 @@ Bytes PlainRows(uint32_t width, uint32_t height, const RowSource& rows, bool top
 
 Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette, const BmpFormat& format)
 {
-    if (format.rle8 && (format.topDown || format.coreHeader))
-        throw std::runtime_error("RLE8 bitmaps are bottom first, with an info header");
+    const unsigned bits = format.bitsPerPixel;
+    const bool runLength = format.rle8 || format.rle4;
+    if (runLength && (format.coreHeader || bits != (format.rle4 ? 4 : 8)))
+        throw std::runtime_error("RLE8 bitmaps are 8 bits, RLE4 ones 4, with an info header");
+    if (format.coreHeader && bits != 8 && bits != 24)
+        throw std::runtime_error("the oldest bitmap header is written for 8 or 24 bits");
+    const uint32_t colours = bits > 8 ? 0 : format.paletteColours != 0 ? format.paletteColours : 1u << bits;
+    const std::array<uint32_t, 4> masks = BmpMasks(format);
     Bytes header;
-    Bytes colours;
+    Bytes tables;
     if (format.coreHeader) {
         PutLittleEndian(header, 12, 4);
         PutLittleEndian(header, width, 2);
         PutLittleEndian(header, height, 2);
         PutLittleEndian(header, 1, 2);  // planes
-        PutLittleEndian(header, 8, 2);  // bits per pixel
-        for (const Rgb& colour : palette)
-            colours.insert(colours.end(), {colour.blue, colour.green, colour.red});
+        PutLittleEndian(header, bits, 2);
+        for (uint32_t index = 0; index < colours; ++index)
+            tables.insert(tables.end(), {palette[index].blue, palette[index].green, palette[index].red});
     } else {
-        PutLittleEndian(header, 40, 4);
+        const uint32_t size = format.infoHeaderSize;
+        const uint32_t compression = format.rle8                                       ? 1
+                                     : format.rle4                                        ? 2
+                                     : format.coding == BmpFormat::Coding::BitFields      ? 3
+                                     : format.coding == BmpFormat::Coding::AlphaBitFields ? 6
+                                                                                          : 0;
+        PutLittleEndian(header, size, 4);
         PutLittleEndian(header, width, 4);
         PutLittleEndian(header, format.topDown ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height, 4);
         PutLittleEndian(header, 1, 2);
-        PutLittleEndian(header, 8, 2);
-        PutLittleEndian(header, format.rle8 ? 1 : 0, 4);  // compression
-        PutLittleEndian(header, 0, 4);                     // image size (may be 0)
-        PutLittleEndian(header, 0, 4);                     // resolution, across
-        PutLittleEndian(header, 0, 4);                     // and down
-        PutLittleEndian(header, 256, 4);                   // colours used
-        PutLittleEndian(header, 0, 4);                     // colours important: all
-        for (const Rgb& colour : palette)
-            colours.insert(colours.end(), {colour.blue, colour.green, colour.red, 0});
+        PutLittleEndian(header, bits, 2);
+        PutLittleEndian(header, compression, 4);
+        PutLittleEndian(header, 0, 4);        // image size (may be 0)
+        PutLittleEndian(header, 0, 4);        // resolution, across
+        PutLittleEndian(header, 0, 4);        // and down
+        PutLittleEndian(header, colours, 4);  // colours used
+        PutLittleEndian(header, 0, 4);        // colours important: all
+        if (size >= 52)
+            for (int i = 0; i < 3; ++i)
+                PutLittleEndian(header, masks[i], 4);
+        if (size >= 56)
+            PutLittleEndian(header, format.masks[3], 4);
+        if (size >= 108)
+            PutLittleEndian(header, 0x73524742, 4);  // the colour space: "sRGB"
+        header.resize(size, 0);
+        if (size == 40 && compression >= 3)
+            for (int i = 0; i < (compression == 6 ? 4 : 3); ++i)
+                PutLittleEndian(tables, masks[i], 4);
+        for (uint32_t index = 0; index < colours; ++index)
+            tables.insert(tables.end(), {palette[index].blue, palette[index].green, palette[index].red, 0});
     }
-    const Bytes pixels = format.rle8 ? Rle8Rows(width, height, rows) : PlainRows(width, height, rows, format.topDown);
-    const size_t offset = 14 + header.size() + colours.size();
+    const Bytes pixels = runLength ? RunLengthRows(width, height, rows, format.rle4, format.topDown)
+                                   : PlainRows(width, height, rows, palette, format);
+    const size_t offset = 14 + header.size() + tables.size();
     Bytes file = {'B', 'M'};
     PutLittleEndian(file, static_cast<uint32_t>(offset + pixels.size()), 4);
     PutLittleEndian(file, 0, 4);  // reserved
     PutLittleEndian(file, static_cast<uint32_t>(offset), 4);
-    return Concatenate({file, header, colours, pixels});
+    return Concatenate({file, header, tables, pixels});
 }
 
 Bytes BmpFile(const Screenshot& picture, const BmpFormat& format)
 {
     return BmpFile(picture.width, picture.height, RowsOf(picture), picture.palette, format);
+}
+
+Bytes RunLengthBmp(uint32_t width, int32_t height, const Bytes& codes, unsigned bitsPerPixel)
+{
+    BmpFormat format;
+    format.rle8 = bitsPerPixel == 8;
+    format.rle4 = bitsPerPixel == 4;
+    format.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    // A picture of one row, whose codes are then replaced.
+    Bytes file = BmpFile(1, 1, [](uint32_t, unsigned char* row) { row[0] = 0; }, TestPalette(), format);
+    const uint32_t pixelsAt = file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t{file[13]} << 24);
+    file.resize(pixelsAt);
+    for (int i = 0; i < 4; ++i) {
+        file[18 + i] = static_cast<unsigned char>(width >> (8 * i));
+        file[22 + i] = static_cast<unsigned char>(static_cast<uint32_t>(height) >> (8 * i));
+    }
+    file = Concatenate({file, codes});
+    const auto size = static_cast<uint32_t>(file.size());
+    for (int i = 0; i < 4; ++i)
+        file[2 + i] = static_cast<unsigned char>(size >> (8 * i));
+    return file;
 }
 
 // GIF and WebP pack their codes from the lowest bit of each byte up.
@@ -678,6 +787,85 @@ Bytes OneColourGif(uint16_t width, uint16_t height, const Rgb& colour)
 
 Bytes GifComment(const Bytes& text) { return Concatenate({{0x21, 0xFE}, GifSubBlocks(text)}); }
 
+namespace {
+
+int AppendGifBytes(GifFileType* gif, const GifByteType* bytes, int count)
+{
+    static_cast<Bytes*>(gif->UserData)->insert(static_cast<Bytes*>(gif->UserData)->end(), bytes, bytes + count);
+    return count;
+}
+
+// The lines of a frame in the order the file holds them: top first, or
+// when interlaced every 8th from 0, every 8th from 4, every 4th from 2,
+// then every 2nd from 1.
+std::vector<uint32_t> GifLineOrder(uint32_t height, bool interlaced)
+{
+    std::vector<uint32_t> order;
+    if (!interlaced) {
+        for (uint32_t y = 0; y < height; ++y)
+            order.push_back(y);
+        return order;
+    }
+    const std::pair<uint32_t, uint32_t> passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    for (const auto& [first, step] : passes)
+        for (uint32_t y = first; y < height; y += step)
+            order.push_back(y);
+    return order;
+}
+
+}  // namespace
+
+Bytes GifFile(const Screenshot& picture, const GifFormat& format)
+{
+    if (picture.width > 0xFFFF || picture.height > 0xFFFF)
+        throw std::runtime_error("a GIF frame holds at most 65535 pixels a side");
+    Bytes file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, AppendGifBytes, &error);
+    ColorMapObject* colours = gif != nullptr ? GifMakeMapObject(256, nullptr) : nullptr;
+    bool written = colours != nullptr;
+    if (written) {
+        for (int index = 0; index < 256; ++index)
+            colours->Colors[index] = {picture.palette[index].red, picture.palette[index].green,
+                                      picture.palette[index].blue};
+        EGifSetGifVersion(gif, true);
+        const int screenWidth = format.screenWidth != 0 ? format.screenWidth : static_cast<int>(picture.width);
+        const int screenHeight = format.screenHeight != 0 ? format.screenHeight : static_cast<int>(picture.height);
+        written = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, format.localColourMap ? nullptr : colours) ==
+                  GIF_OK;
+        if (written && format.transparentIndex >= 0) {
+            // Flags (no disposal, transparency), a delay of 0, the index.
+            const GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(format.transparentIndex)};
+            written = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+        }
+        written = written && EGifPutImageDesc(gif, format.left, format.top, static_cast<int>(picture.width),
+                                              static_cast<int>(picture.height), format.interlaced,
+                                              format.localColourMap ? colours : nullptr) == GIF_OK;
+        Bytes line(picture.width);
+        for (uint32_t y : GifLineOrder(picture.height, format.interlaced)) {
+            if (!written)
+                break;
+            std::copy_n(picture.Line(y), picture.width, line.begin());
+            written = EGifPutLine(gif, line.data(), static_cast<int>(picture.width)) == GIF_OK;
+        }
+    }
+    GifFreeMapObject(colours);
+    if (gif == nullptr || EGifCloseFile(gif, &error) != GIF_OK || !written)
+        throw std::runtime_error("giflib could not write the file");
+    if (format.globalColours < 256 && !format.localColourMap) {
+        // The screen descriptor's flags give the global map's size as a
+        // power of 2; the colours past the new size go.
+        unsigned bits = 1;
+        while ((2u << bits) <= format.globalColours)
+            ++bits;
+        if ((1u << bits) != format.globalColours || bits < 1)
+            throw std::runtime_error("a GIF colour map holds a power of 2 colours");
+        file[10] = static_cast<unsigned char>((file[10] & ~7) | (bits - 1));
+        file.erase(file.begin() + 13 + 3 * format.globalColours, file.begin() + 13 + 3 * 256);
+    }
+    return file;
+}
+
 // JPEG
 
 Bytes JpegSegment(unsigned char marker, const Bytes& data)
@@ -768,6 +956,68 @@ Bytes WebpCanvas(uint32_t width, uint32_t height, unsigned char flags)
     PutLittleEndian(data, width - 1, 3);
     PutLittleEndian(data, height - 1, 3);
     return data;
+}
+
+namespace {
+
+// libwebp's coding of `rgba`, lossless (every value kept) or lossy.
+Bytes EncodedWebp(uint32_t width, uint32_t height, const Bytes& rgba, bool lossless)
+{
+    if (rgba.size() != static_cast<size_t>(width) * height * 4)
+        throw std::runtime_error("the pixels are not the picture's size");
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        throw std::runtime_error("libwebp is not the version it was built with");
+    config.lossless = lossless;
+    config.exact = 1;
+    picture.use_argb = lossless;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool encoded = WebPPictureImportRGBA(&picture, rgba.data(), static_cast<int>(width) * 4) &&
+                         WebPEncode(&config, &picture);
+    Bytes file(writer.mem, writer.mem + writer.size);
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+    if (!encoded)
+        throw std::runtime_error("libwebp could not code the picture");
+    return file;
+}
+
+}  // namespace
+
+Bytes LosslessWebpData(uint32_t width, uint32_t height, const Bytes& rgba)
+{
+    // The coded file is the container and one VP8L chunk: its data is after
+    // the chunk's 8-byte head, at 20.
+    const Bytes file = EncodedWebp(width, height, rgba, true);
+    if (file.size() < 20 || std::string(file.begin() + 12, file.begin() + 16) != "VP8L")
+        throw std::runtime_error("libwebp coded no lone VP8L chunk");
+    const uint32_t size = file[16] | (file[17] << 8) | (file[18] << 16) | (uint32_t{file[19]} << 24);
+    return Bytes(file.begin() + 20, file.begin() + 20 + size);
+}
+
+Bytes LossyWebpFile(uint32_t width, uint32_t height, const Bytes& rgba)
+{
+    return EncodedWebp(width, height, rgba, false);
+}
+
+Bytes WebpAnimationFrame(uint32_t width, uint32_t height, const Bytes& frameChunks)
+{
+    // The frame's place in 2-pixel units, its size less 1, its duration in
+    // milliseconds, each 24 bits, then flags: no blending, no disposal.
+    Bytes data;
+    PutLittleEndian(data, 0, 3);
+    PutLittleEndian(data, 0, 3);
+    PutLittleEndian(data, width - 1, 3);
+    PutLittleEndian(data, height - 1, 3);
+    PutLittleEndian(data, 100, 3);
+    data.push_back(0x02);
+    return Concatenate({data, frameChunks});
 }
 
 // Damaging PNG files

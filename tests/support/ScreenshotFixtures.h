@@ -1,5 +1,5 @@
-// Screenshots painted from data, and the one place that knows how PCX and
-// PNG files are written: the tests, the fuzz seeds, the bundled examples and
+// Screenshots painted from data, and the one place that knows how picture
+// files are written: the tests, the fuzz seeds, the bundled examples and
 // the benchmark all make their files here. Also the tools to damage a file.
 // No test framework in here: failures throw std::runtime_error.
 #pragma once
@@ -161,19 +161,41 @@ Bytes ZeroPng(uint32_t width, uint32_t height, const PngFormat& format = {});
 // that a reader could take for the whole declared image.
 Bytes PngCutAfterZeroRows(uint32_t width, uint32_t height, bool interlaced, uint32_t rows);
 
-// BMP: 8-bit indexes with the whole palette, rows bottom first unless
-// `topDown`, plain or run-length coded (RLE8, bottom first only, every run
-// coded as a count and an index); `coreHeader` asks for the oldest, 12-byte
-// bitmap header (plain rows only).
+// BMP: rows bottom first unless `topDown`, plain or run-length coded (RLE8
+// at 8 bits, RLE4 at 4, every run coded as a count and an index);
+// `coreHeader` asks for the oldest, 12-byte bitmap header (plain rows of
+// 8 or 24 bits only).
+//   Up to 8 bits a pixel, the pixels are the picture's indexes, each of
+// which must fit, with the palette's first `paletteColours` colours (0 for
+// as many as the depth has, and then the header says so). At 16, 24 and 32
+// bits each pixel is its palette colour, cut to the bits its mask has
+// (red, green, blue and alpha in `masks`; all 0 for the usual layout:
+// 5 bits each at 16, a byte each at 24 and 32, blue lowest), and `alpha` in
+// the alpha mask's bits, or in a 32-bit pixel's fourth byte in the usual
+// layout: a value, or kAlphaFromIndex for each pixel's index. The masks go
+// out as the bit fields coding asks (after a 40-byte header, in larger ones
+// from 52 bytes), the alpha mask wherever a header has room for it (56
+// bytes and more) or with the alpha bit fields coding.
+constexpr int kAlphaFromIndex = -1;
 struct BmpFormat {
     bool topDown = false;
     bool rle8 = false;
     bool coreHeader = false;
+    uint16_t bitsPerPixel = 8;  // 1, 2, 4, 8, 16, 24 or 32
+    uint32_t infoHeaderSize = 40;  // 40, 52, 56, 108 or 124
+    enum class Coding { Plain, BitFields, AlphaBitFields } coding = Coding::Plain;
+    std::array<uint32_t, 4> masks{};
+    int alpha = 255;
+    uint32_t paletteColours = 0;
+    bool rle4 = false;
 };
 Bytes BmpFile(const Screenshot& picture, const BmpFormat& format = {});
 // The same from rows made one at a time, for pictures too large to hold.
 Bytes BmpFile(uint32_t width, uint32_t height, const RowSource& rows, const Palette& palette,
               const BmpFormat& format = {});
+// A run-length coded BMP of `width` x `height` (negative: top row first) at
+// 8 or 4 bits, with the test palette, whose pixels are `codes` as they are.
+Bytes RunLengthBmp(uint32_t width, int32_t height, const Bytes& codes, unsigned bitsPerPixel = 8);
 
 // GIF (89a) of one colour: a logical screen, a two-colour table (the colour
 // and black), `beforeFrame` as it is (extension blocks), then one frame of
@@ -194,6 +216,25 @@ Bytes OneColourGif(const OneColourGifLayout& layout, const Rgb& colour = {255, 2
 Bytes OneColourGif(uint16_t width, uint16_t height, const Rgb& colour = {255, 255, 255});
 // A comment extension holding `text`, in sub-blocks of at most 255 bytes.
 Bytes GifComment(const Bytes& text);
+
+// GIF (89a) of a painted picture, coded by giflib: the picture as one frame
+// at (`left`, `top`) on a logical screen of `screenWidth` x `screenHeight`
+// (0 for the frame's own size), interlaced or not, with its palette as the
+// global colour map or as the frame's local one, and a graphics control
+// extension naming `transparentIndex` where it is 0 or more. A global map
+// can be cut to its first `globalColours` (a power of 2), the frame's codes
+// staying 8 bits, so that some indexes lie past the map's end.
+struct GifFormat {
+    bool interlaced = false;
+    uint16_t screenWidth = 0;
+    uint16_t screenHeight = 0;
+    uint16_t left = 0;
+    uint16_t top = 0;
+    int transparentIndex = -1;
+    bool localColourMap = false;
+    unsigned globalColours = 256;
+};
+Bytes GifFile(const Screenshot& picture, const GifFormat& format = {});
 
 // JPEG, as far as a probe reads it: the start-of-image marker, `segments`
 // as they are, a frame header (baseline unless `frameMarker` says another
@@ -217,8 +258,19 @@ Bytes OneColourLosslessWebp(uint32_t width, uint32_t height, const Rgb& colour);
 Bytes LossyWebpFrameHeader(uint32_t width, uint32_t height);
 // A VP8X chunk's data: the extended format's flags and canvas size.
 constexpr unsigned char kWebpHasColourProfile = 0x20;
+constexpr unsigned char kWebpHasAlpha = 0x10;
 constexpr unsigned char kWebpIsAnimated = 0x02;
 Bytes WebpCanvas(uint32_t width, uint32_t height, unsigned char flags = 0);
+// A VP8L chunk's data: `rgba` (4 bytes a pixel, row after row) coded
+// losslessly by libwebp, every value kept, the colours of transparent
+// pixels too.
+Bytes LosslessWebpData(uint32_t width, uint32_t height, const Bytes& rgba);
+// A complete lossy file (VP8), coded by libwebp.
+Bytes LossyWebpFile(uint32_t width, uint32_t height, const Bytes& rgba);
+// An ANMF chunk's data: a frame of an animation covering a canvas of
+// `width` x `height` from its top left corner, holding `frameChunks` (its
+// picture's chunk).
+Bytes WebpAnimationFrame(uint32_t width, uint32_t height, const Bytes& frameChunks);
 
 // A display profile (ICC) that a viewer applying it would show visibly
 // changed colours with (gamma 1.0, red and blue primaries swapped),
