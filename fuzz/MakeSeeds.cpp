@@ -108,6 +108,11 @@ int main(int argc, char* argv[])
                                             RiffChunk("VP8 ", LossyWebpFrameHeader(100, 22))})},
             {"probe-chunk-fffffff8.webp", WebpChunkClaiming(0xFFFFFFF8)},
             {"probe-chunk-ffffff00.webp", WebpChunkClaiming(0xFFFFFF00)},
+            // Lists only the search finds: in true colour, and in each kind it decodes.
+            {"search-rgb.png", PngFile(Framed(ListStrip(), 64, 8, 2, 3), {Kind::Rgb, 8, false, 6, true})},
+            {"search.gif", GifFile(Framed(ListStrip(), 64, 8, 2, 3))},
+            {"search.webp", WebpFile({RiffChunk("VP8L", LosslessWebpData(64, 8, RgbaPixels(Framed(ListStrip(), 64, 8, 2, 3))))})},
+            {"search.bmp", BmpFile(Framed(ListStrip(), 64, 8, 2, 3))},
             {"unrecognised.txt", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}},
         };
         for (const auto& file : files)

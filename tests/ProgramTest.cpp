@@ -1,14 +1,18 @@
 // The whole-program table: every way a run of the built program can end,
 // compared on its full standard output, standard error and exit code.
 //
-// Each case runs the program through an optional command prefix, so that the
-// same table serves every build and checker:
-//   VELTRASK_PROGRAM         the program to run (default: the native build)
-//   VELTRASK_PROGRAM_PREFIX  words put before it, e.g. "valgrind -q ...",
+// Each case runs one of the two programs, the console tool or veltrask-find,
+// through an optional command prefix, so that the same table serves every
+// build and checker:
+//   VELTRASK_PROGRAM         the console tool (default: the native build)
+//   VELTRASK_FIND_PROGRAM    veltrask-find (default: the native build; none
+//                            for the node build, whose cases are skipped)
+//   VELTRASK_PROGRAM_PREFIX  words put before either, e.g. "valgrind -q ...",
 //                            "wine" or "node"
-// Both may also be set when configuring (-DVELTRASK_PROGRAM=...). A program
+// All may also be set when configuring (-DVELTRASK_PROGRAM=...). A program
 // whose name ends in ".exe" is a Windows build: its CR LF line ends and the
 // command interpreter's pause prompt are taken off before comparing.
+#include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +40,9 @@ enum class Output {
     ToGonePipeWithSignal,  // the same with SIGPIPE's default action
 };
 
+// Which program a case runs.
+enum class Program { Console, Find };
+
 struct ProgramCase {
     std::string name;
     // The arguments; "$DIR/" stands for the run's own temporary directory.
@@ -50,6 +57,8 @@ struct ProgramCase {
     bool nodeToo = true;     // false where node itself stands between the program and the system
     std::string windowsErrors{};  // when set, what a Windows build prints on stderr instead
     bool inputFromPipe = false;  // stdin an empty pipe instead of /dev/null
+    std::string inputFile{};     // when set, stdin is this file of the run's directory
+    Program program = Program::Console;
     // Standard output unbuffered (through stdbuf -o0), so that each write
     // fails where it is made, as with Windows' C library, not at a flush.
     bool unbufferedOutput = false;
@@ -76,13 +85,23 @@ std::string Setting(const char* name, const char* configured)
 
 std::string ProgramPath() { return Setting("VELTRASK_PROGRAM", VELTRASK_PROGRAM); }
 
-std::vector<std::string> ProgramCommand()
+// veltrask-find beside the console tool: the native build's, unless given;
+// none beside the node build.
+std::string FindProgramPath()
+{
+    const std::string given = Setting("VELTRASK_FIND_PROGRAM", "");
+    if (!given.empty() || !Setting("VELTRASK_PROGRAM", "").empty())
+        return given;
+    return VELTRASK_FIND_PROGRAM;
+}
+
+std::vector<std::string> ProgramCommand(Program program = Program::Console)
 {
     std::vector<std::string> words;
     std::istringstream prefix(Setting("VELTRASK_PROGRAM_PREFIX", VELTRASK_PROGRAM_PREFIX));
     for (std::string word; prefix >> word;)
         words.push_back(word);
-    words.push_back(ProgramPath());
+    words.push_back(program == Program::Find ? FindProgramPath() : ProgramPath());
     return words;
 }
 
@@ -142,11 +161,17 @@ bool ConnectOutput(Output output, const std::string& outputPath)
     return out >= 0 && dup2(out, STDOUT_FILENO) >= 0;
 }
 
-// Standard input: /dev/null, or a pipe that holds nothing and is closed.
-bool ConnectInput(bool fromPipe)
+// Standard input: /dev/null, a pipe that holds nothing and is closed, or a file.
+bool ConnectInput(bool fromPipe, const std::string& file)
 {
     int ends[2] = {-1, -1};
-    const int input = fromPipe ? (pipe(ends) == 0 && close(ends[1]) == 0 ? ends[0] : -1) : open("/dev/null", O_RDONLY);
+    int input = -1;
+    if (!file.empty())
+        input = open(file.c_str(), O_RDONLY);
+    else if (fromPipe)
+        input = pipe(ends) == 0 && close(ends[1]) == 0 ? ends[0] : -1;
+    else
+        input = open("/dev/null", O_RDONLY);
     return input >= 0 && dup2(input, STDIN_FILENO) >= 0;
 }
 
@@ -163,7 +188,7 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
     std::vector<std::string> words;
     if (programCase.unbufferedOutput)
         words = {"stdbuf", "-o0"};
-    const std::vector<std::string> program = ProgramCommand();
+    const std::vector<std::string> program = ProgramCommand(programCase.program);
     words.insert(words.end(), program.begin(), program.end());
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -178,7 +203,8 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
                                                            : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const rlim_t addressSpace = static_cast<rlim_t>(programCase.addressSpaceMiB) << 20;
         const rlimit limit{addressSpace, addressSpace};
-        if (!ConnectInput(programCase.inputFromPipe) || !ConnectOutput(output, outputPath) || err < 0 ||
+        const std::string inputFile = programCase.inputFile.empty() ? "" : directory + programCase.inputFile;
+        if (!ConnectInput(programCase.inputFromPipe, inputFile) || !ConnectOutput(output, outputPath) || err < 0 ||
             dup2(err, STDERR_FILENO) < 0 || (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0))
             _exit(126);
         execvp(argv[0], argv.data());
@@ -193,7 +219,8 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
                    output == Output::MergedWithErrors ? "" : ReadText(errorsPath), usage.ru_maxrss / 1024};
     if (IsWindowsProgram()) {
         run.output = WithoutCarriageReturns(run.output);
-        if (OutputIsAFile(output))
+        // Only the console tool pauses.
+        if (OutputIsAFile(output) && programCase.program == Program::Console)
             run.output = WithoutPausePrompt(run.output);
         run.errors = WithoutCarriageReturns(run.errors);
     }
@@ -210,12 +237,14 @@ public:
             GTEST_SKIP() << "not shown by the Windows console";
         if (!m_case.nodeToo && IsNodeProgram())
             GTEST_SKIP() << "node stands between the program and the system here";
+        if (m_case.program == Program::Find && FindProgramPath().empty())
+            GTEST_SKIP() << "no veltrask-find beside this build";
 #ifdef VELTRASK_SANITIZED
         const bool sanitized = true;
 #else
         const bool sanitized = false;
 #endif
-        if (m_case.addressSpaceMiB != 0 && (ProgramCommand().size() != 1 || sanitized))
+        if (m_case.addressSpaceMiB != 0 && (ProgramCommand(m_case.program).size() != 1 || sanitized))
             GTEST_SKIP() << "the address space is limited for the program alone, without a checker";
         if (m_case.unbufferedOutput && sanitized)
             GTEST_SKIP() << "stdbuf preloads its library ahead of the sanitizer's runtime, which refuses to run so";
@@ -234,7 +263,7 @@ public:
         // The child's peak counts the pages it has from this process at the
         // fork; with the sanitizers' runtime in it these alone come near the
         // bounds (the program itself takes a third of them).
-        if (m_case.peakMemoryMiB != 0 && ProgramCommand().size() == 1 && !sanitized) {
+        if (m_case.peakMemoryMiB != 0 && ProgramCommand(m_case.program).size() == 1 && !sanitized) {
             EXPECT_LE(run.peakMemoryMiB, m_case.peakMemoryMiB);
         }
     }
@@ -341,6 +370,112 @@ void WritePcxWithPaletteBeyondTwoGibibytes(const std::string& path)
     if (file < 0 || pwrite(file, palette.data(), palette.size(), beyond) != static_cast<ssize_t>(palette.size()) ||
         close(file) != 0)
         throw std::runtime_error("cannot write " + path);
+}
+
+// veltrask-find
+
+// Its exit codes.
+constexpr int kExitEveryFileHasAList = 0;
+constexpr int kExitSomeFileWithoutAList = 1;
+constexpr int kExitSomeFileNotRead = 2;
+constexpr int kExitUsageError = 64;
+
+// A run of veltrask-find on `files` made in the run's directory, with
+// `arguments` ("$DIR/" as ever).
+ProgramCase Find(const std::string& caseName, std::vector<std::string> arguments,
+                 std::vector<std::pair<std::string, std::function<Bytes()>>> files, const std::string& output,
+                 int exitCode, const std::string& errors = "")
+{
+    ProgramCase findCase{caseName,
+                         std::move(arguments),
+                         [files](const std::string& directory) {
+                             for (const auto& [name, make] : files)
+                                 WriteBytes(directory + name, make());
+                         },
+                         output,
+                         errors,
+                         exitCode};
+    findCase.program = Program::Find;
+    return findCase;
+}
+
+std::vector<ProgramCase> FindCases()
+{
+    const std::string examples = VELTRASK_EXAMPLES_DIR "/";
+    const Screenshot example = ExampleScreenshot();
+    PngFormat trueColour{PngFormat::Kind::Rgb};
+    trueColour.trueColour = true;
+    const auto window = [=] { return PngFile(Framed(example, 1000, 700, 413, 227), trueColour); };
+    const auto enlarged = [=] { return PngFile(Framed(example, 1400, 1000, 7, 9, 2), trueColour); };
+    const auto croppedAfterThird = [=] { return PngFile(Cropped(example, 0, 0, 64, 480), trueColour); };
+    const auto noList = [=] { return PngFile(Screenshot(300, 200), trueColour); };
+    const std::string exampleIds = "4D470101 4D470102 44440111 12345678 52455001 434F0101 00000042";
+    const std::string exampleJsonIds =
+        R"(["4D470101","4D470102","44440111","12345678","52455001","434F0101","00000042"])";
+    const std::string usageHint = "Run with --help for more information.\n";
+
+    std::vector<ProgramCase> cases = {
+        Find("FindOnTheGamesLine", {examples + "screenshot.png"}, {},
+             examples + "screenshot.png: 7 GRFIDs, read on line 21: " + exampleIds + "\n", kExitEveryFileHasAList),
+        Find("FindInAWindowCapture", {"$DIR/window.png"}, {{"window.png", window}},
+             "$DIR/window.png: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0),
+        Find("FindEnlarged", {"$DIR/enlarged.png"}, {{"enlarged.png", enlarged}},
+             "$DIR/enlarged.png: 7 GRFIDs, found on line 51 from pixel 7, drawn 2 x 2: " + exampleIds + "\n", 0),
+        // A capture cut right after a GRFID keeps it.
+        Find("FindCutRightAfterAGrfid", {"$DIR/cropped.png"}, {{"cropped.png", croppedAfterThird}},
+             "$DIR/cropped.png: 3 GRFIDs, found on line 21 from pixel 0, to the picture's edge: "
+             "4D470101 4D470102 44440111\n",
+             0),
+        // The answers come in the order of the arguments; the worst exit code wins.
+        Find("FindManyInOrder", {"-j", "3", "$DIR/none.png", examples + "screenshot.pcx", "$DIR/photo.jpg",
+                                  "$DIR/missing.png", "$DIR/empty.png"},
+             {{"none.png", noList}, {"photo.jpg", [] { return JpegHeaders(640, 480); }}, {"empty.png", [] { return Bytes{}; }}},
+             "$DIR/none.png: no list in all 300 x 200 pixels\n" + examples + "screenshot.pcx: 7 GRFIDs, read on line 21: " +
+                 exampleIds + "\n$DIR/photo.jpg: not read: a JPEG file changes colours as it is saved, so the "
+                 "list's colours are lost; keep screenshots as PNG\n"
+                 "$DIR/missing.png: not read: cannot read the file: No such file or directory\n"
+                 "$DIR/empty.png: not read: the file is empty\n",
+             kExitSomeFileNotRead),
+        Find("FindNoList", {"$DIR/none.png"}, {{"none.png", noList}}, "$DIR/none.png: no list in all 300 x 200 pixels\n",
+             kExitSomeFileWithoutAList),
+        Find("FindJson", {"--json", examples + "screenshot.png", "$DIR/missing.png"}, {},
+             R"({"file":")" + examples + R"(screenshot.png","format":"png","width":640,"height":480,"kind":"read",)"
+             R"("reason":"none","count":7,"grfids":)" + exampleJsonIds +
+                 R"(,"line":21,"pixel":0,"scale":1,"end":"zero-slot","stop":128,"evidence":null,"enough":24,)"
+                 R"("others":0,"searched":null,"lineReading":"read","error":null})" "\n"
+                 R"({"file":"$DIR/missing.png","format":"unknown","width":0,"height":0,"kind":"refused",)"
+                 R"("reason":"unreadable","count":0,"grfids":[],"line":null,"pixel":null,"scale":null,"end":null,)"
+                 R"("stop":null,"evidence":null,"enough":24,"others":0,"searched":null,"lineReading":"not-game-kind",)"
+                 R"("error":"No such file or directory"})" "\n",
+             kExitSomeFileNotRead),
+        // Standard input, as a pipe from another program gives it.
+        [&] {
+            ProgramCase fromInput = Find("FindFromStandardInput", {"-"}, {{"shot.png", window}},
+                                         "-: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0);
+            fromInput.inputFile = "shot.png";
+            return fromInput;
+        }(),
+        // Usage errors
+        Find("FindWithoutAFile", {}, {}, "", kExitUsageError, "FILE is required\n" + usageHint),
+        Find("FindWithNoJobs", {"-j", "0", "$DIR/a.png"}, {}, "", kExitUsageError,
+             "--jobs: Value 0 not in range 1 to 1024\n" + usageHint),
+        Find("FindWithAnUnknownOption", {"--colour", "$DIR/a.png"}, {}, "", kExitUsageError,
+             "The following argument was not expected: --colour\n" + usageHint),
+        Find("FindStandardInputTwice", {"-", "-"}, {}, "", kExitUsageError,
+             "veltrask-find: standard input (-) can be read once only\n"),
+        Find("FindVersion", {"--version"}, {}, "veltrask-find " VELTRASK_VERSION "\n", 0),
+    };
+    // A name that is no UTF-8 survives in JSON, its stray byte escaped.
+    ProgramCase strayByte = Find("FindJsonNameNotUtf8", {"--json", "$DIR/shot\xff.pcx"},
+                                 {{"shot\xff.pcx", [] { return PcxFile(Screenshot(120, 30)); }}},
+                                 R"({"file":"$DIR/shot\udcff.pcx","format":"pcx","width":120,"height":30,"kind":"none",)"
+                                 R"("reason":"pcx-not-searched","count":0,"grfids":[],"line":null,"pixel":null,)"
+                                 R"("scale":null,"end":null,"stop":null,"evidence":null,"enough":24,"others":0,)"
+                                 R"("searched":null,"lineReading":"read","error":null})" "\n",
+                                 kExitSomeFileWithoutAList);
+    strayByte.windowsToo = false;  // Windows names are UTF-16
+    cases.push_back(strayByte);
+    return cases;
 }
 
 std::vector<ProgramCase> ProgramCases()
@@ -554,6 +689,9 @@ std::vector<ProgramCase> ProgramCases()
     merged.output = Output::MergedWithErrors;
     merged.windowsToo = false;  // wine's console and the Windows pause share the stream differently
     cases.push_back(merged);
+
+    for (ProgramCase& findCase : FindCases())
+        cases.push_back(std::move(findCase));
     return cases;
 }
 

@@ -1,0 +1,58 @@
+// Arbitrary bytes through the one road that answers for a file, as the page
+// and veltrask-find take it: the probe, every decoder (PNG, PCX, GIF, WebP,
+// BMP), the game's reading of line 21 and the search. It must end, stay
+// within the file and its memory, and give an answer that holds together.
+#include "FuzzInput.h"
+#include "search/FindList.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Pictures the search takes can be 134 million pixels, which a few
+// kilobytes of GIF or PNG can declare and fill; searching them is correct
+// but slow under the sanitizers. Inputs declaring more than this are
+// skipped; the tests and tests/regressions keep large pictures covered.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
+
+void Check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (fuzzing::PcxTooBig(data, size))
+        return -1;  // see kMaxPcxCost; -1 keeps it out of the corpus
+    fuzzing::Input input = fuzzing::OpenInput(data, size);
+    const PictureHeader header = ProbePicture(input.file);
+    if (uint64_t{header.width} * header.height > kMaxPixels) {
+        std::fclose(input.file);
+        fuzzing::FreeInput(input);
+        return -1;
+    }
+    FindOptions options;
+    options.showing = true;
+    const ListAnswer answer = FindList(input.file, options);  // closes the file
+    fuzzing::FreeInput(input);
+
+    const AnswerKind kind = answer.kind;
+    const bool placed = kind == AnswerKind::Read || kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed;
+    Check(placed == !answer.atPlace.list.grfids.empty());
+    Check(kind != AnswerKind::Read ||
+          (answer.lineReading == LineReading::Read && answer.line == kListLineIndex && !answer.searched));
+    Check(kind != AnswerKind::Found || answer.evidence >= answer.enoughEvidence);
+    Check(kind != AnswerKind::Unconfirmed ||
+          (answer.evidence >= ListFinder::kUnconfirmedEvidence && answer.evidence < answer.enoughEvidence));
+    Check(kind != AnswerKind::Refused || answer.reason != Reason::None);
+    Check(answer.searched ? answer.rowsSearched <= answer.height : answer.rowsSearched == 0);
+    // A place found by colour is inside the rows searched, with its samples.
+    if (kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed) {
+        Check(answer.line + answer.scale <= answer.rowsSearched);
+        Check(answer.atPlace.rgba.size() == 4 * static_cast<size_t>((answer.width - answer.pixel) / answer.scale));
+    }
+    return 0;
+}
