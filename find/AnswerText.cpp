@@ -61,7 +61,9 @@ std::string Searched(const ListAnswer& answer)
         return "";
     const std::string why = answer.reason == Reason::OutOfMemory ? "there was not enough memory for the rest"
                                                                  : "the rest is damaged or cut short";
-    return " (lines 0 to " + std::to_string(answer.rowsSearched) + " of " + std::to_string(answer.height) +
+    if (answer.rowsSearched == 0)
+        return " (no line searched: " + why + ")";
+    return " (lines 0 to " + std::to_string(answer.rowsSearched - 1) + " of " + std::to_string(answer.height) +
            " searched: " + why + ")";
 }
 
@@ -91,8 +93,8 @@ std::string Refusal(const ListAnswer& answer)
                "keep screenshots as PNG";
     case Reason::UnreadVariant: return "a " + format + " file of a kind it does not read (an animation, say)";
     case Reason::TooLarge:
-        return std::to_string(answer.width) + " x " + std::to_string(answer.height) +
-               " pixels is more than the " + std::to_string(kSearchPixelLimit) + " it searches";
+        return std::to_string(answer.width) + " x " + std::to_string(answer.height) + " pixels, more than the " +
+               std::to_string(kSearchPixelLimit / 1000000) + " million it searches";
     case Reason::OutOfMemory: return "not enough memory to read it";
     case Reason::Unreadable: return std::string("cannot read the file: ") + std::strerror(answer.systemError);
     case Reason::Damaged:

@@ -25,6 +25,8 @@ namespace {
 constexpr size_t kFirstPiece = 4096;
 constexpr size_t kLargestPiece = 1 << 20;
 
+// WebPBitstreamFeatures::format: not known yet from the bytes given, or lossless.
+constexpr int kUndefinedFormat = 0;
 constexpr int kLosslessFormat = 2;
 
 struct DecoderDeleter {
@@ -64,16 +66,18 @@ void HandOutDecodedRows(const WebPIDecoder* decoder, const RgbaRowSink& sink, in
 
 RowsEnd Read(FILE* file, const RgbaRowSink& sink)
 {
-    // The file's start, grown until libwebp can tell what it holds.
+    // The file's start, grown until libwebp can tell what it holds. The
+    // extended format's header gives the size before the picture's own
+    // chunk, which may come after a large colour profile, gives its kind.
     std::vector<uint8_t> start;
     WebPBitstreamFeatures features{};
     for (size_t piece = kFirstPiece;; piece = std::min(piece * 2, kLargestPiece)) {
         if (!ReadMore(file, start, piece))
             return RowsEnd::Damaged;
         const VP8StatusCode status = WebPGetFeatures(start.data(), start.size(), &features);
-        if (status == VP8_STATUS_OK)
+        if (status == VP8_STATUS_OK && (features.format != kUndefinedFormat || features.has_animation))
             break;
-        if (status != VP8_STATUS_NOT_ENOUGH_DATA)
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_NOT_ENOUGH_DATA)
             return Failed(status);
     }
     if (features.has_animation || features.format != kLosslessFormat)

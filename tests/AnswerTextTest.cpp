@@ -38,7 +38,7 @@ TEST(AnswerText, SaysWhereAndHowTheListEnds)
     partial.rowsSearched = 600;
     partial.reason = Reason::Damaged;
     EXPECT_EQ(AnswerLine("shot.png", partial),
-              "shot.png: 1 GRFID, found on line 248 from pixel 413, to the picture's edge (lines 0 to 600 of 1080 "
+              "shot.png: 1 GRFID, found on line 248 from pixel 413, to the picture's edge (lines 0 to 599 of 1080 "
               "searched: the rest is damaged or cut short): 4D470101");
 
     const ListAnswer unconfirmed = Placed(AnswerKind::Unconfirmed, {0x4D470101}, GrfidList::Outcome::ZeroSlot, 32);

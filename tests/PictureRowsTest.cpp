@@ -150,11 +150,12 @@ const KindCase kKinds[] = {
     // Alpha as stored, the colours of transparent pixels too, not premultiplied.
     {"webp lossless with alpha", ReadWebpRows, [](const Screenshot& p) { return LosslessWebp(p, RgbaWithIndexAlpha(p)); },
      RgbaWithIndexAlpha},
-    // A colour profile that would change every colour, not applied.
+    // A colour profile that would change every colour, not applied; larger
+    // than the file's first bytes that tell the extended format's size.
     {"webp lossless, extended with a colour profile", ReadWebpRows,
      [](const Screenshot& p) {
          return WebpFile({RiffChunk("VP8X", WebpCanvas(p.width, p.height, kWebpHasColourProfile | kWebpHasAlpha)),
-                          RiffChunk("ICCP", SwappedPrimariesProfile()),
+                          RiffChunk("ICCP", SwappedPrimariesProfile(64 << 10)),
                           RiffChunk("VP8L", LosslessWebpData(p.width, p.height, RgbaWithIndexAlpha(p)))});
      },
      RgbaWithIndexAlpha},
