@@ -2,32 +2,35 @@
 // libpng's own rows and free them. Its time and memory are the floor the
 // tool's PNG path is measured against.
 //
-//   png_floor FILE.png
+//   png_floor FILE.png...
+// A file libpng cannot decode gets a line on standard error, and the exit
+// code is 1; the others are decoded all the same.
 
 #include <png.h>
 
 #include <cstdio>
 
-int main(int argc, char* argv[])
+namespace {
+
+bool Decode(const char* path)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
-        return 2;
-    }
-    FILE* file = std::fopen(argv[1], "rb");
+    FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
+        std::perror(path);
+        return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         std::fputs("libpng setup failed\n", stderr);
-        return 1;
+        std::fclose(file);
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
-        std::fputs("libpng failed\n", stderr);
-        return 1;
+        std::fprintf(stderr, "%s: libpng failed\n", path);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
     }
     png_init_io(png, file);
     png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -36,5 +39,19 @@ int main(int argc, char* argv[])
                 static_cast<unsigned>(png_get_rows(png, info)[0][0]));
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE.png...\n", argv[0]);
+        return 2;
+    }
+    bool decodedAll = true;
+    for (int i = 1; i < argc; ++i)
+        decodedAll = Decode(argv[i]) && decodedAll;
+    return decodedAll ? 0 : 1;
 }
