@@ -115,6 +115,8 @@ std::vector<uint32_t>& ListFinder::Waiting(uint32_t scale, uint32_t top)
 void ListFinder::AddRow(const unsigned char* rgba)
 {
     const uint32_t y = m_rowsGiven++;
+    if (y >= kRowsKept)
+        CopyWaitingSamples(y - kRowsKept);  // the row this one takes the place of
     std::memcpy(m_rows.data() + static_cast<size_t>(y % kRowsKept) * m_width, rgba, static_cast<size_t>(m_width) * 4);
     FindKeyShapes(y);
     // Blocks of scale s whose top row is y - s have the row below them now.
@@ -126,6 +128,7 @@ void ListFinder::Finish()
 {
     for (uint32_t scale = 1; scale <= kLargestScale && scale <= m_rowsGiven; ++scale)
         ReadWaiting(m_rowsGiven - scale, scale, false);
+    CopyWaitingSamples(kEveryRow);
 }
 
 // The key's shape at every scale: sixteen blocks of one colour each, unlike
@@ -332,6 +335,7 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     if (!m_found) {
         m_found = true;
         m_hasUnconfirmed = false;
+        m_unconfirmedWaits = false;
     } else {
         ++m_others;
         if (!IsBetter(evidence, top, x, scale, m_best))
@@ -340,18 +344,31 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     Keep(m_best, evidence, top, x, scale);
 }
 
-void ListFinder::Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const
+void ListFinder::Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale)
 {
-    const Colour* row = Row(top);
-    const uint32_t samples = (m_width - x) / scale;
     place.line = top;
     place.pixel = x;
     place.scale = scale;
     place.evidence = evidence;
     place.list = m_candidate;
-    place.samples.resize(static_cast<size_t>(samples) * 4);
-    for (uint32_t i = 0; i < samples; ++i)
-        std::memcpy(&place.samples[static_cast<size_t>(i) * 4], &row[x + scale * i], 4);
+    (&place == &m_best ? m_bestWaits : m_unconfirmedWaits) = true;
+}
+
+void ListFinder::CopyWaitingSamples(uint32_t y)
+{
+    const auto copy = [this, y](FoundList& place, bool& waits) {
+        if (!waits || (y != kEveryRow && place.line != y))
+            return;
+        const Colour* row = Row(place.line);
+        const uint32_t samples = (m_width - place.pixel) / place.scale;
+        place.samples.resize(static_cast<size_t>(samples) * 4);
+        for (uint32_t i = 0; i < samples; ++i)
+            std::memcpy(&place.samples[static_cast<size_t>(i) * 4], &row[place.pixel + place.scale * i], 4);
+        m_samplesKept += samples;
+        waits = false;
+    };
+    copy(m_best, m_bestWaits);
+    copy(m_unconfirmed, m_unconfirmedWaits);
 }
 
 bool ListFinder::IsBetter(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale, const FoundList& than)

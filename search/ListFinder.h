@@ -106,7 +106,8 @@ public:
     void Finish();
 
     // The best list in the rows given so far: the most evidence, then the
-    // topmost, the leftmost, the smallest scale.
+    // topmost, the leftmost, the smallest scale. Its samples are there once
+    // Finish() has been called.
     bool Found() const { return m_found; }
     const FoundList& Best() const { return m_best; }
     // How many other places counted as a list. The same list read again from
@@ -122,6 +123,10 @@ public:
     // How many samples were turned into digits so far: the search's work,
     // which grows with the picture's size, whatever its rows hold.
     uint64_t SamplesConverted() const { return m_samplesConverted; }
+    // How many samples were copied into the places kept: at most each row's
+    // width twice (the best place and the one kept unconfirmed), however
+    // often a better place turns up.
+    uint64_t SamplesKept() const { return m_samplesKept; }
 
     using Colour = uint32_t;  // a pixel's 4 bytes, compared as one value
 
@@ -170,8 +175,14 @@ private:
     void ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool hasRowBelow);
     // Whether a place is better than `than`: the order of Best().
     static bool IsBetter(int32_t evidence, uint32_t top, uint32_t x, uint32_t scale, const FoundList& than);
-    // Keeps the candidate just read from (x, top) as `place`, with its samples.
-    void Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale) const;
+    // Keeps the candidate just read from (x, top) as `place`. Its samples are
+    // copied only when its row is about to leave the rows kept, or at the
+    // end: a better place on the same rows costs no copy.
+    void Keep(FoundList& place, int32_t evidence, uint32_t top, uint32_t x, uint32_t scale);
+    // Copies the samples of each place kept whose row is `y`, or of every
+    // one still waiting for them when `y` is kEveryRow.
+    static constexpr uint32_t kEveryRow = UINT32_MAX;
+    void CopyWaitingSamples(uint32_t y);
 
     uint32_t m_width;
     uint32_t m_rowsGiven = 0;
@@ -210,6 +221,10 @@ private:
     FoundList m_best;
     bool m_hasUnconfirmed = false;
     FoundList m_unconfirmed;
+    // Places kept whose samples are not copied yet.
+    bool m_bestWaits = false;
+    bool m_unconfirmedWaits = false;
     uint32_t m_others = 0;
     uint64_t m_samplesConverted = 0;
+    uint64_t m_samplesKept = 0;
 };

@@ -761,6 +761,27 @@ TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
     EXPECT_LT(wide, narrow * 1.1);
 }
 
+// However often a better place turns up along a row, its samples are copied
+// once the row leaves the finder: the copying grows with the picture, not
+// with the places found in it.
+TEST(ListFinder, CopiesAPlacesSamplesOnceItsRowIsDone)
+{
+    const auto keptPerPixel = [](uint32_t width) {
+        const Screenshot picture = EverLongerLists(width);
+        ListFinder finder(picture.width);
+        const Bytes rgba = RgbaPixels(picture);
+        for (uint32_t y = 0; y < picture.height; ++y)
+            finder.AddRow(&rgba[static_cast<size_t>(y) * picture.width * 4]);
+        finder.Finish();
+        EXPECT_TRUE(finder.Found());
+        EXPECT_EQ(finder.Best().samples.size(), 4 * static_cast<size_t>(picture.width - finder.Best().pixel));
+        return static_cast<double>(finder.SamplesKept()) / (static_cast<double>(width) * picture.height);
+    };
+    const double narrow = keptPerPixel(1920), wide = keptPerPixel(7680);
+    EXPECT_GT(narrow, 0.0);
+    EXPECT_LT(wide, narrow * 1.1);
+}
+
 // Three keys at one alignment on a row: the first one's reading stopped by a
 // colour of the second key, the second one's reaching the row's end, the
 // third key inside both, the second key's colours in another order or, when

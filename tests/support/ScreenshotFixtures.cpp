@@ -104,6 +104,23 @@ DigitKey TestKey()
     return {5, 17, 42, 64, 77, 100, 128, 150, 191, 192, 200, 215, 230, 240, 250, 255};
 }
 
+Screenshot EverLongerLists(uint32_t width)
+{
+    Screenshot picture(width, 3);
+    std::vector<uint32_t> grfids;
+    uint32_t grfid = 0x4D470101;
+    for (uint32_t start = 0;;) {
+        grfid = grfid * 1664525u + 1013904223u;  // different GRFIDs of every digit
+        grfids.push_back(grfid);
+        const uint32_t length = kFirstSlotStart + kSlotWidth * static_cast<uint32_t>(grfids.size() + 1);
+        if (start + length > width)
+            break;
+        PaintListLine(picture.Line(1) + start, length, TestKey(), grfids);
+        start += length;
+    }
+    return picture;
+}
+
 Screenshot AlternatingReadings(uint32_t width, uint32_t height)
 {
     // Every key's even pixels, and every even pixel between keys, are the
