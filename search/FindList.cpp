@@ -44,6 +44,8 @@ public:
         if (m_options.showing)
             m_answer.overview.Begin(width, height);
         m_answer.searched = true;
+        if (m_options.progress)
+            m_options.progress(Progress::SearchBegins);
         return true;
     }
 
@@ -53,7 +55,7 @@ public:
         if (m_options.showing)
             m_answer.overview.AddRow(rgba);
         if (++m_answer.rowsSearched % kRowsBetweenProgress == 0 && m_options.progress)
-            m_options.progress();
+            m_options.progress(Progress::Rows);
     }
 
     RgbaRowSink Sink()

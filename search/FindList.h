@@ -96,14 +96,20 @@ struct ListAnswer {
     Overview overview;
 };
 
+// What the work on a file has come to, for a caller that shows it.
+enum class Progress {
+    SearchBegins,  // the picture holds no list the game wrote: the search of the whole picture starts
+    Rows,          // some more rows decoded and searched
+};
+
 struct FindOptions {
     // Prints what the console tool prints while it reads the file (the
     // page shows it); otherwise nothing is printed.
     bool console = false;
     // Keeps the line read as pixels and the overview, for drawing.
     bool showing = false;
-    // Called now and then while the picture is decoded and searched.
-    std::function<void()> progress;
+    // Called when the search begins, and now and then as it goes on.
+    std::function<void(Progress)> progress;
 };
 
 // Takes `file` over (it is closed when this returns) and answers for it.

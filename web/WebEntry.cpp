@@ -11,12 +11,18 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Each step of the search, told to the page, which ends a worker that makes
-// no progress for too long.
-EM_JS(void, ReportProgress, (), { postMessage({progress : 'rows'}); });
+// Each step of the search, told to the page, which shows that the search
+// has begun and ends a worker that makes no progress for too long.
+EM_JS(void, PostProgress, (const char* step), { postMessage({progress : UTF8ToString(step)}); });
+
+void ReportProgress(Progress progress)
+{
+    PostProgress(progress == Progress::SearchBegins ? "search" : "rows");
+}
 
 ListAnswer lastAnswer;
 
@@ -59,6 +65,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t veltrask_place_scale() { return lastAnswer.scale; 
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_evidence() { return lastAnswer.evidence; }
 EMSCRIPTEN_KEEPALIVE int32_t veltrask_enough_evidence() { return lastAnswer.enoughEvidence; }
 EMSCRIPTEN_KEEPALIVE uint32_t veltrask_others_found() { return lastAnswer.othersFound; }
+// Where the file could not be read, the system's reason, to show as it is;
+// null otherwise.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_system_error()
+{
+    return lastAnswer.systemError != 0 ? std::strerror(lastAnswer.systemError) : nullptr;
+}
 
 // The line read at the answer's place (null for none and refused), and line
 // 21 as the game's reading decoded it (null where it decoded nothing).
