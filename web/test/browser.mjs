@@ -87,6 +87,9 @@ const conversions = [
   // The window capture's list cut at its sixth GRFID's first sample by a
   // pixel of a colour outside the key, as a pointer over it would.
   ['cut-window.png', 'example-window.png', ['convert', 'FROM', '-fill', '#ff00ff', '-draw', 'point 509,248', 'PNG24:TO']],
+  // The window capture cropped through its list's fourth GRFID, as a capture
+  // of part of the screen would.
+  ['edge-window.png', 'example-window.png', ['convert', 'FROM', '-crop', '480x1080+0+0', '+repage', 'PNG24:TO']],
   // The example enlarged to 5120 x 3840 as a palette PNG, which the program
   // loads whole: its work grows the module's memory.
   ['example-8x-palette.png', 'example-rgb.png', ['convert', 'FROM', '-sample', '800%', 'PNG8:TO']],

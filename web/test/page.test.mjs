@@ -274,6 +274,19 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('a list that runs to the picture\'s edge says so, and where reading stopped', async () => {
+    const { page } = await openPage(server.url);
+    const [edge] = await chooseFiles(page, [path('edge-window.png')]);
+    const { grfids, found: { line, pixel } } = fixtures['edge-window.png'];
+    // Three whole GRFIDs fit before pixel 480, where the picture ends.
+    assert.deepEqual([edge.kind, edge.line, edge.pixel, edge.end], ['found', String(line), String(pixel), 'line-end']);
+    assert.equal(edge.grfids, ids(grfids.slice(0, 3)));
+    assert.equal(edge.where, `Found by the search on line ${line} from pixel ${pixel}, to the picture's edge.`);
+    assert.equal(edge.stop, `Reading stopped at pixel ${pixel + zeroSlot(3)}: the picture's edge comes before another whole GRFID.`);
+    assert.ok(await isMarked(page, 0, edge.strip, zeroSlot(3) + 1));
+    await page.close();
+  });
+
   // Where no place looked like a list at all, the sentence says so: see lossless-icc.webp below.
   test('where no place holds evidence enough, the closest is shown apart, unconfirmed', async () => {
     const { page } = await openPage(server.url);
