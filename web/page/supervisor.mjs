@@ -52,7 +52,7 @@ function startWorker() {
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => {
     event.preventDefault();
-    if (event.target === worker) settle((view) => view.failed(event.message || 'the worker stopped'), true);
+    if (event.target === worker) settle((view) => view.failed(event.message), true);
   };
 }
 

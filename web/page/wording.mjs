@@ -217,9 +217,10 @@ function refusedWords(answer, layout) {
   return { headline: noneHeadline, where: lineSentence(answer, layout), why: [why] };
 }
 
-// A file the page's worker could not finish.
+// A file the page's worker could not finish, with the browser's message
+// where it gave one.
 export function failedWords(message) {
-  return { headline: 'Not read', where: `The page could not run the program: ${message}.`, why: [] };
+  return { headline: 'Not read', where: `The page could not run the program: ${message || 'the worker stopped'}.`, why: [] };
 }
 export function stalledWords(boundMs) {
   const seconds = `${Math.round(boundMs / 100) / 10} s`;

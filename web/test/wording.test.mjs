@@ -140,6 +140,7 @@ describe('the answer at the top of a result', () => {
   test('a file the worker could not finish', () => {
     assert.deepEqual(failedWords('out of bounds'),
       { headline: 'Not read', where: 'The page could not run the program: out of bounds.', why: [] });
+    assert.equal(failedWords('').where, 'The page could not run the program: the worker stopped.');
     assert.equal(stalledWords(1500).where,
       'The page\'s worker made no progress on this file for 1.5 s, so the page ended that work and went on with the next file.');
   });
