@@ -61,7 +61,7 @@ export async function launchChromium() {
 
 // Writes the test screenshots into `dir` with the test-file writer
 // (`maker`, make_web_fixtures, all of them or the named ones), converts
-// some to the kinds only the browser decodes with Debian's tools, and
+// some to other kinds with Debian's tools, and
 // returns what each file holds: fixtures.json, with each converted file
 // holding what its source holds.
 export function makeFixtures(dir, maker, names = []) {
@@ -81,10 +81,15 @@ const conversions = [
   ['framed-2x.webp', 'framed-2x.png', ['cwebp', '-quiet', '-lossless', 'FROM', '-o', 'TO']],
   ['rgba-icc.webp', 'rgba-icc.png', ['cwebp', '-quiet', '-lossless', '-exact', 'FROM', '-o', 'TO']],
   ['framed-2x.jpg', 'framed-2x.png', ['convert', 'FROM', 'TO']],
+  // A picture without a list of a kind the game does not save.
+  ['no-list.gif', 'tiny.pcx', ['convert', 'FROM', 'TO']],
   ['framed-2x-lossy.webp', 'framed-2x.png', ['cwebp', '-quiet', 'FROM', '-o', 'TO']],
   // The window capture's list cut at its sixth GRFID's first sample by a
   // pixel of a colour outside the key, as a pointer over it would.
   ['cut-window.png', 'example-window.png', ['convert', 'FROM', '-fill', '#ff00ff', '-draw', 'point 509,248', 'PNG24:TO']],
+  // The window capture cropped through its list's fourth GRFID, as a capture
+  // of part of the screen would.
+  ['edge-window.png', 'example-window.png', ['convert', 'FROM', '-crop', '480x1080+0+0', '+repage', 'PNG24:TO']],
   // The example enlarged to 5120 x 3840 as a palette PNG, which the program
   // loads whole: its work grows the module's memory.
   ['example-8x-palette.png', 'example-rgb.png', ['convert', 'FROM', '-sample', '800%', 'PNG8:TO']],
@@ -116,8 +121,8 @@ export function waitForResults(page, count) {
 }
 
 // Each result's state and texts, its answer (the list, whatever found it,
-// and its place, from the answer's data-testid and data attributes), and
-// the geometry of its strip (null when not shown).
+// and its place, from the answer's data-testid and data attributes; all of
+// these in `answer`), and the geometry of its strip (null when not shown).
 export function readResults(page) {
   return page.$$eval('[data-testid=result]', (all) => all.map((section) => {
     const text = (testid) => section.querySelector(`[data-testid=${testid}]`).textContent;
@@ -136,6 +141,7 @@ export function readResults(page) {
       console: text('console'),
       consoleOpen: section.querySelector('[data-testid=console-details]').open,
       kind, count, line, pixel, scale, end, partial,
+      answer: { ...answer.dataset },
       headline: text('headline'),
       where: text('where'),
       why: text('why'),

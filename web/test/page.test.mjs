@@ -18,6 +18,7 @@ import {
 
 const native = process.env.VELTRASK_NATIVE ?? join(repo, 'build/veltrask');
 const fixtureMaker = process.env.VELTRASK_FIXTURE_MAKER ?? join(dirname(native), 'tests/make_web_fixtures');
+const finder = process.env.VELTRASK_FIND ?? join(dirname(native), 'veltrask-find');
 const files = mkdtempSync(join(tmpdir(), 'veltrask-page-'));
 const path = (name) => join(files, name);
 
@@ -32,6 +33,19 @@ function nativeConsole(name) {
   const text = readFileSync(outputPath, 'utf8');
   rmSync(outputPath);
   return text;
+}
+
+// What veltrask-find --json answers for each of `names` in `files`, by
+// name. The page's module may grow to 2 GiB (web/CMakeLists.txt); the
+// command runs under the same bound, on one file at a time, so that a file
+// too large for one is too large for the other.
+function finderAnswers(names) {
+  const run = spawnSync('bash', ['-c', 'ulimit -v 2097152 && exec "$0" "$@"', finder, '--json', '-j', '1', ...names],
+    { cwd: files, encoding: 'utf8', maxBuffer: 64 << 20 });
+  assert.equal(run.error, undefined, `cannot run ${finder}`);
+  const answers = run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+  assert.deepEqual(answers.map((answer) => answer.file), names);
+  return answers;
 }
 
 // GRFIDs as the page shows them, 8 hex digits a line.
@@ -143,14 +157,14 @@ describe('the page served from 127.0.0.1', () => {
     assert.match(results[4].console, /\nERROR: Screenshot size to small\n/);
     // Pictures only where a list line was read; a search only where no GRFID was printed.
     assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false, true]);
-    assert.deepEqual(results.map((result) => result.kind), ['read', 'read', 'read', 'none', 'none', 'read']);
-    // Where none was found, why first, in a person's words; what the search looked at after.
-    assert.deepEqual([results[3].headline, results[3].where],
-      ['No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.']);
-    assert.match(results[3].why, /^None found by the search in the first \d+ of the 480 lines of this PNG file, all that could be read: it is damaged after them\.$/);
+    assert.deepEqual(results.map((result) => result.kind), ['read', 'read', 'read', 'refused', 'none', 'read']);
+    // Where none was found, why first, in a person's words; what the search did after.
+    assert.deepEqual([results[3].headline, results[3].where, results[3].why],
+      ['No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.',
+        'This PNG file is damaged or cut short before any of its lines, so it was not searched.']);
     assert.equal(results[4].where, 'The picture is too small to hold line 21.');
     assert.match(results[4].why, /^PCX files are not searched/);
-    assert.equal(results[3].line, undefined);
+    assert.deepEqual([results[3].line, results[3].count, results[4].count], [undefined, '0', '0']);
     assert.equal(results[2].stop, `Reading stopped at pixel ${zeroSlot(3)}: a GRFID of all zeros ends the list.`);
     // The painted line in the file's own colours.
     await assertKeyColours(page, 2, results[2].strip, fixtures['list.pcx'].key, 'list.pcx');
@@ -168,6 +182,8 @@ describe('the page served from 127.0.0.1', () => {
     assert.equal(repeated.console, nativeConsole('repeated.pcx'));
     assert.equal(repeated.grfids, '');
     assert.equal(repeated.where, 'Line 21 holds no list: two of the pixels where its key would be have the same colour.');
+    // Line 21 drawn to show why, without being the place of a list.
+    assert.deepEqual([repeated.kind, repeated.line, repeated.end], ['none', undefined, undefined]);
     assert.match(repeated.stop, /^Not read: pixels 3 and 7, key digits 3 and 7, have the same colour/);
     for (const x of [3, 7]) assert.ok(await isMarked(page, 0, repeated.strip, x), `key pixel ${x}`);
     for (const x of [0, 5, 10]) assert.ok(!(await isMarked(page, 0, repeated.strip, x)), `key pixel ${x}`);
@@ -204,12 +220,13 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  // Each decoding road, proved exact by the key's colours on the found strip.
+  // Each decoding road, proved exact by the key's colours on the found strip;
+  // see-through pixels (rgba-icc) keep their own colours too.
   test('pictures the program refuses: the search finds the list where it is, in the file\'s own colours', async () => {
     const { page, problems } = await openPage(server.url);
     const names = [
       'example-rgb.png', 'example-window.png', 'example-2x.png', 'example-window.bmp', 'example-2x.gif',
-      'framed-2x.png', 'rgb16-gamma.png', 'rgba-icc.png', 'framed-2x.webp', 'window-palette.png',
+      'framed-2x.png', 'rgb16-gamma.png', 'rgba-icc.png', 'framed-2x.webp', 'rgba-icc.webp', 'window-palette.png',
     ];
     const results = await chooseFiles(page, names.map(path));
     for (const [i, name] of names.entries()) {
@@ -257,6 +274,19 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('a list that runs to the picture\'s edge says so, and where reading stopped', async () => {
+    const { page } = await openPage(server.url);
+    const [edge] = await chooseFiles(page, [path('edge-window.png')]);
+    const { grfids, found: { line, pixel } } = fixtures['edge-window.png'];
+    // Three whole GRFIDs fit before pixel 480, where the picture ends.
+    assert.deepEqual([edge.kind, edge.line, edge.pixel, edge.end], ['found', String(line), String(pixel), 'line-end']);
+    assert.equal(edge.grfids, ids(grfids.slice(0, 3)));
+    assert.equal(edge.where, `Found by the search on line ${line} from pixel ${pixel}, to the picture's edge.`);
+    assert.equal(edge.stop, `Reading stopped at pixel ${pixel + zeroSlot(3)}: the picture's edge comes before another whole GRFID.`);
+    assert.ok(await isMarked(page, 0, edge.strip, zeroSlot(3) + 1));
+    await page.close();
+  });
+
   // Where no place looked like a list at all, the sentence says so: see lossless-icc.webp below.
   test('where no place holds evidence enough, the closest is shown apart, unconfirmed', async () => {
     const { page } = await openPage(server.url);
@@ -297,17 +327,15 @@ describe('the page served from 127.0.0.1', () => {
 
   test('pictures that are not searched say why, and the next file still reads', async () => {
     const { page } = await openPage(server.url);
-    const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'rgba-icc.webp', 'too-large.png', 'list.pcx'];
-    const [jpeg, lossy, translucent, tooLarge, next] = await chooseFiles(page, names.map(path));
+    const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'too-large.png', 'list.pcx'];
+    const [jpeg, lossy, tooLarge, next] = await chooseFiles(page, names.map(path));
     // The advice that helps: a JPEG converted to PNG still has the colours JPEG changed.
     assert.match(jpeg.why, /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/);
     assert.match(lossy.why, /^A lossy WebP file changes colours/);
-    // Its pixels' alpha of 200 would round their colours on the way through the canvas.
-    assert.match(translucent.why, /^This lossless WebP picture has see-through pixels/);
     assert.match(tooLarge.why, /^This picture, 20000 x 20000 pixels, is too large to search/);
-    for (const result of [jpeg, lossy, translucent, tooLarge]) {
+    for (const result of [jpeg, lossy, tooLarge]) {
       assert.deepEqual([result.kind, result.headline, result.grfids, result.strip, result.consoleOpen],
-        ['none', 'No GRFID list found', '', null, true]);
+        ['refused', 'No GRFID list found', '', null, true]);
       // No console terms in the sentences a person reads first.
       assert.doesNotMatch(`${result.where} ${result.why}`, /exit code|sample|slot|channel/i);
     }
@@ -318,6 +346,45 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  // The console echoes the name it was given; what the page says comes from
+  // the answer alone, whatever the name holds.
+  test('every test picture gets the answer veltrask-find gives it', async () => {
+    const { page, problems } = await openPage(server.url);
+    const names = ['screenshot.png', 'screenshot.pcx', ...Object.keys(fixtures)];
+    // One at a time: the hang guard is for one file, not for all of them.
+    for (const name of names) await chooseFiles(page, [path(name)]);
+    const results = await readResults(page);
+    // The fields veltrask-find's JSON names, as the page publishes them on its answer.
+    const fields = ['kind', 'format', 'reason', 'count', 'grfids', 'line', 'pixel', 'scale', 'end', 'stop', 'searched'];
+    const published = (value) => (value === null ? undefined : Array.isArray(value) ? value.join(' ') : String(value));
+    for (const [i, answer] of finderAnswers(names).entries()) {
+      const { name, answer: shown, grfids } = results[i];
+      assert.deepEqual(Object.fromEntries(fields.map((field) => [field, shown[field]])),
+        Object.fromEntries(fields.map((field) => [field, published(answer[field])])), name);
+      assert.equal(grfids, answer.grfids.join('\n'), name);
+    }
+    assert.ok(new Set(results.map((result) => result.kind)).size === 5, 'every kind of answer among the pictures');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a picture named like one of the program\'s messages is answered as any other', async () => {
+    const { page } = await openPage(server.url);
+    const names = ['no-list.gif', 'Not enough memory.gif', 'Screenshot size to small.gif', 'Cannot open file.gif',
+      'Internal PNG error.gif', 'Unsupported channelcount in PNG.gif'];
+    for (const name of names.slice(1)) copyFileSync(path('no-list.gif'), path(name));
+    const results = await chooseFiles(page, names.map(path));
+    for (const [i, name] of names.entries()) {
+      const result = results[i];
+      assert.equal(result.console, nativeConsole(name), name);
+      assert.deepEqual([result.kind, result.headline, result.where], ['none', 'No GRFID list found',
+        'It is not a PNG or PCX file, the kinds the game saves.'], name);
+      assert.match(result.why, /^None found by the search either: no place in all 50 x 10 pixels of this GIF picture/, name);
+    }
+    assert.match(results[1].console, /Not enough memory/);
+    await page.close();
+  });
+
   // The files that once kept the page busy, lost the program's result or
   // filled the memory: each settles with the program's own console text and
   // its sentence, and the example chosen after it reads.
@@ -325,7 +392,7 @@ describe('the page served from 127.0.0.1', () => {
     // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
     ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
     ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
-    ['interlaced-16384x8192-cut.png', /^None found by the search in the first 0 of the 8192 lines of this PNG file/],
+    ['interlaced-16384x8192-cut.png', /^This PNG file is damaged or cut short before any of its lines, so it was not searched\.$/],
     // Refused from its header, before the browser decodes it.
     ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
     ['one-colour-16000x8000.gif', /^None found by the search either: no place in all 16000 x 8000 pixels of this GIF picture/],
@@ -334,7 +401,7 @@ describe('the page served from 127.0.0.1', () => {
     // is among them, and the answer says which lines were searched.
     ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture/],
+    ['lossless-icc.webp', /^This lossless WebP file is of a kind the page does not read/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {
@@ -354,21 +421,22 @@ describe('the page served from 127.0.0.1', () => {
     });
   }
 
-  test('a file without progress for the bound is ended with its worker; the program\'s result stays, the next file reads', async () => {
-    // The worker holds the file before its search, so the file makes no
-    // progress on any machine. The bound lowered to 1.5 s is left only to
-    // the module's own steps on a small file, each file given once its
-    // worker's module is ready.
-    const { page, problems } = await openPage(`${server.url}?stall-ms=1500&hold-search`);
+  test('a file without progress for the bound is ended with its worker and says so; the next file reads', async () => {
+    // The worker holds the one file named before reading it, so that file
+    // makes no progress on any machine. The bound lowered to 1.5 s is left
+    // only to the module's own steps on a small file, each file given once
+    // its worker's module is ready.
+    const { page, problems } = await openPage(`${server.url}?stall-ms=1500&hold-search=example-window.png`);
     const workerReady = (number) => page.waitForFunction((n) => document.body.dataset.readyWorker === n, {}, String(number));
     await workerReady(1);
     const [stalled] = await chooseFiles(page, [path('example-window.png')]);
     await workerReady(2);
     const [, next] = await chooseFiles(page, [path('list.pcx')]);
-    assert.equal(stalled.console, nativeConsole('example-window.png'));
-    assert.deepEqual([stalled.headline, stalled.where], ['No GRFID list found',
-      'It is not a 256-colour picture as the game saves them, so line 21 was not read as the game writes it.']);
-    assert.match(stalled.why, /^The search of the whole picture made no progress for 1\.5 s, so the page ended it/);
+    // Held before the program ran: nothing printed, nothing read.
+    assert.deepEqual([stalled.state, stalled.kind, stalled.console, stalled.exitCode, stalled.grfids, stalled.strip],
+      ['failed', 'failed', '', undefined, '', null]);
+    assert.deepEqual([stalled.headline, stalled.where, stalled.why], ['Not read',
+      'The page\'s worker made no progress on this file for 1.5 s, so the page ended that work and went on with the next file.', '']);
     assert.deepEqual([stalled.worker, next.worker], ['1', '2']);
     assert.equal(next.console, nativeConsole('list.pcx'));
     assert.equal(next.grfids, ids(fixtures['list.pcx'].grfids));
@@ -456,8 +524,8 @@ describe('the page served from 127.0.0.1', () => {
 
   test('the whole picture small, from the rows as they pass or the image the program loaded, with the list\'s place framed', async () => {
     const { page } = await openPage(server.url);
-    // The module's PNG road, the browser's band road, and the program's line
-    // 21 in a PNG and a PCX file; and a picture of 8192 x 8192.
+    // The search's rows of a PNG and of a BMP, and the program's line 21 in
+    // a PNG and a PCX file; and a picture of 8192 x 8192.
     const cases = [
       ['example-window.png', 1920, 1080], ['example-window.bmp', 1920, 1080], ['screenshot.png', 640, 480],
       ['screenshot.pcx', 640, 480], ['big.png', 8192, 8192],
@@ -589,6 +657,8 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
     assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
+    assert.deepEqual([huge.kind, huge.answer.reason, huge.where],
+      ['refused', 'out-of-memory', 'The picture is too large for the memory this page may use.']);
     assert.equal(huge.strip, null);
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
@@ -597,21 +667,23 @@ describe('the page served from 127.0.0.1', () => {
   // Every state a person meets, in the light and the dark setting.
   const axeStates = [
     ['empty', []],
-    ['reading', ['example-window.png'], '?hold-search'],
+    ['reading', ['example-window.png'], '?hold-search', 'reading'],
+    ['not read: no progress', ['list.pcx'], '?hold-search&stall-ms=1500', 'failed'],
     ['found on line 21', ['screenshot.png']],
     ['found by the search in a PNG', ['framed-2x.png']],
-    ['found by the search in a picture the browser decodes', ['example-window.bmp']],
-    ['nothing found', ['framed-2x.jpg']],
+    ['found by the search in a BMP', ['example-window.bmp']],
+    ['nothing found, line 21 drawn', ['repeated.pcx']],
+    ['not searched', ['framed-2x.jpg']],
     ['found only unconfirmed', ['short-rgb.png']],
     ['compared', ['screenshot.png', 'list.pcx']],
   ];
   const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-  for (const [state, names, hook = ''] of axeStates) {
+  for (const [state, names, hook = '', resultState] of axeStates) {
     test(`axe finds no accessibility violation: ${state}, light and dark`, async () => {
       const { page } = await openPage(`${server.url}${hook}`);
       if (hook) {
         await (await page.$('#files')).uploadFile(...names.map(path));
-        await page.waitForFunction(() => document.querySelector('[data-testid=result]')?.dataset.state === 'reading');
+        await page.waitForFunction((wanted) => document.querySelector('[data-testid=result]')?.dataset.state === wanted, {}, resultState);
       } else if (names.length > 0) await chooseFiles(page, names.map(path));
       await page.evaluate(axeSource);
       for (const scheme of ['light', 'dark']) {

@@ -1,0 +1,168 @@
+// The results, in the order the files were given: each with its answer
+// first (the list, whatever found it, or why there is none), then where in
+// the picture it is, then the console text the program printed, folded;
+// the toolbar and the comparison follow them as they come and go.
+import { copyText } from './clipboard.mjs';
+import { showComparison } from './compare.mjs';
+import { showOverview } from './overview.mjs';
+import { showStrip } from './strip.mjs';
+import { forget, forgetWaiting } from './supervisor.mjs';
+import {
+  announcement, answerWords, failedWords, hex, isSearchAnswer, listText, picturePixel, removeLabel, stalledWords,
+  statusWords,
+} from './wording.mjs';
+
+const results = document.getElementById('results');
+const template = document.getElementById('result-template');
+export const views = [];
+
+// What a result shows of the module's answer: its words, its list, the
+// line to draw magnified and where it lies, and the data published on it.
+function shownAnswer(answer, layout, overview) {
+  const placed = answer.place !== null;
+  // A line 21 that holds no list is drawn all the same, to show why.
+  const line21 = answer.line21?.rgba ? answer.line21 : null;
+  const strip = placed ? answer.strip : line21;
+  const place = placed ? answer.place : line21 && { line: layout.listLine, pixel: 0, scale: 1 };
+  const grfids = placed ? answer.strip.grfids : [];
+  // Named as veltrask-find's JSON names them; the place only where the answer has one.
+  const data = {
+    kind: answer.kind, reason: answer.reason, format: answer.format, lineReading: answer.lineReading,
+    count: grfids.length, grfids: grfids.map(hex).join(' '),
+  };
+  if (placed) {
+    Object.assign(data, {
+      ...answer.place, end: answer.strip.outcome, stop: picturePixel(answer.place, answer.strip.stopPixel),
+    });
+  }
+  if (answer.searched) data.searched = answer.rowsSearched;
+  if (answer.searched && answer.rowsSearched < answer.height) data.partial = 'true';
+  return {
+    ...answerWords(answer, layout),
+    kind: answer.kind,
+    grfids,
+    end: placed ? answer.strip.outcome : undefined,
+    strip: strip?.rgba ? strip : null,
+    place,
+    searchLine: placed && isSearchAnswer(answer.kind),
+    overview: placed ? overview : null,
+    data,
+  };
+}
+
+// A result that did not come from the module: the worker failed or stalled.
+const unread = (words) => ({ ...words, kind: 'failed', grfids: [], strip: null, data: { kind: 'failed' } });
+
+export function createView(name) {
+  const section = template.content.firstElementChild.cloneNode(true);
+  const part = (selector) => section.querySelector(selector);
+  const title = part('.name');
+  title.textContent = name;
+  title.title = name;
+  section.dataset.state = 'waiting';
+  section.setAttribute('aria-busy', 'true');
+  part('.status').textContent = statusWords.waiting;
+  results.append(section);
+
+  // The answer, once complete.
+  let shown = null;
+  const view = {
+    section,
+    name,
+    // The list for the comparison and for copying all; null without one.
+    list: () => (shown && shown.kind !== 'unconfirmed' && shown.grfids.length > 0
+      ? { name, grfids: shown.grfids, cut: shown.end === 'cut' } : null),
+    copyText: () => (shown ? listText(shown) : ''),
+    stepTaken(ms) {
+      section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
+    },
+    reading(worker) {
+      section.dataset.state = 'reading';
+      section.dataset.worker = worker;
+      part('.status').textContent = statusWords.reading;
+    },
+    failed(message) {
+      show('failed', unread(failedWords(message)));
+    },
+    stalled(boundMs) {
+      show('failed', unread(stalledWords(boundMs)));
+    },
+    // Settles the result with the module's. The memory the file's work
+    // took, and whether the next file gets a new worker, are published for
+    // the tests.
+    settled({ exitCode, console: text, answer, layout, overview }, { workBytes, fresh }) {
+      Object.assign(section.dataset, { exitCode, workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
+      part('.console').textContent = text;
+      show('done', shownAnswer(answer, layout, overview), layout);
+    },
+  };
+  part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
+  part('.remove').addEventListener('click', () => {
+    // The focus goes on to the next result, or back to the file input.
+    const after = views[views.indexOf(view) + 1] ?? views[views.indexOf(view) - 1];
+    removeView(view);
+    (after ? after.section.querySelector('.remove') : document.getElementById('files')).focus();
+  });
+  part('.remove').setAttribute('aria-label', removeLabel(name));
+  views.push(view);
+  resultsChanged();
+
+  function show(state, answer, layout) {
+    shown = answer;
+    const box = part('.answer');
+    box.classList.remove('hidden');
+    Object.assign(box.dataset, answer.data);
+    part('.headline').textContent = answer.headline;
+    part('.where').textContent = answer.where;
+    part('.why').textContent = answer.why.join(' ');
+    if (answer.grfids.length > 0) {
+      part('.list-row').classList.remove('hidden');
+      part('.grfids').textContent = answer.grfids.map(hex).join('\n');
+      part('.cut-mark').classList.toggle('hidden', answer.end !== 'cut');
+      part('.unconfirmed-mark').classList.toggle('hidden', answer.kind !== 'unconfirmed');
+    }
+    // Where neither found a list, the console text says the rest.
+    part('.console-box').open = !['read', 'found'].includes(answer.kind);
+    if (answer.strip) showStrip(part, name, answer.strip, answer.place, layout, answer.searchLine);
+    if (answer.overview && answer.strip) showOverview(part, answer.kind, answer.overview, answer.place, answer.strip, layout);
+    section.dataset.state = state;
+    section.removeAttribute('aria-busy');
+    part('.status').textContent = '';
+    announce(announcement(name, answer));
+    resultsChanged();
+  }
+  return view;
+}
+
+// Takes a result off the page, ending its work if it is being read.
+function removeView(view) {
+  view.section.remove();
+  views.splice(views.indexOf(view), 1);
+  resultsChanged();
+  forget(view);
+}
+
+// Said once to a screen reader, when a result is complete.
+const announcer = document.getElementById('announcer');
+function announce(text) {
+  announcer.textContent = text;
+}
+
+const toolbar = document.getElementById('toolbar');
+const compare = document.getElementById('compare');
+let comparison = '';
+function resultsChanged() {
+  toolbar.hidden = views.length === 0;
+  comparison = showComparison(compare, views.map((view) => view.list()).filter(Boolean));
+}
+
+document.getElementById('clear').addEventListener('click', () => {
+  forgetWaiting();
+  for (const view of [...views]) removeView(view);
+  document.getElementById('files').focus();
+});
+document.getElementById('copy-all').addEventListener('click', () => {
+  const done = views.filter((view) => view.copyText() !== '');
+  copyText(done.map((view) => `${view.name}\n${view.copyText()}`).join('\n\n'), document.getElementById('toolbar-note'));
+});
+document.getElementById('copy-compare').addEventListener('click', () => copyText(comparison, document.getElementById('compare-note')));

@@ -1,0 +1,335 @@
+// Every sentence the page says, made from the module's codes and numbers
+// alone: never from the console text, which echoes the file's name and so
+// could say anything.
+
+// GRFIDs are 32-bit ids: 8 hex digits each, wherever the page shows them.
+export function hex(value) {
+  return value.toString(16).toUpperCase().padStart(8, '0');
+}
+
+export const digit = (value) => value.toString(16).toUpperCase();
+
+export const grfidCount = (n) => `${n} GRFID${n === 1 ? '' : 's'}`;
+
+// A pixel of the picture, from a pixel of the line read.
+export const picturePixel = ({ pixel, scale }, x) => pixel + x * scale;
+
+// A pixel's colour as a person can check it: its palette index where the
+// file has one, otherwise its colour in hex.
+export function colourName(line, x) {
+  if (line.indexes) return `palette index ${line.indexes[x]}`;
+  const [r, g, b] = line.rgba.subarray(4 * x, 4 * x + 3);
+  return `#${[r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+}
+
+export const statusWords = { waiting: 'Waiting…', reading: 'Reading…' };
+export const copiedWords = 'Copied.';
+
+const formatNames = {
+  png: 'PNG', pcx: 'PCX', bmp: 'BMP', gif: 'GIF', 'webp-lossless': 'lossless WebP', 'webp-lossy': 'lossy WebP',
+  jpeg: 'JPEG',
+};
+const formatName = (format) => formatNames[format] ?? 'picture';
+
+// Answers the search gave, as opposed to the game's reading of line 21.
+export const isSearchAnswer = (kind) => kind === 'found' || kind === 'unconfirmed';
+
+// Why only part of the picture was searched, by the answer's reason.
+const restNotSearched = {
+  damaged: 'the rest of the file is damaged or cut short',
+  'out-of-memory': 'there was not enough memory for the rest',
+  unreadable: 'the rest of the file could not be read',
+  'unread-variant': 'the rest is of a kind the page does not read',
+};
+const isPartial = ({ searched, rowsSearched, height }) => searched && rowsSearched < height;
+
+// The answer at the top of a result, for the module's `answer`: a headline,
+// where the list is or why there is none, and what else a person should
+// know. Every place is in the picture's own pixels.
+export function answerWords(answer, layout) {
+  switch (answer.kind) {
+    case 'read': return readWords(answer);
+    case 'found': return foundWords(answer);
+    case 'unconfirmed': return unconfirmedWords(answer, layout);
+    case 'none': return { headline: noneHeadline, where: lineSentence(answer, layout), why: [noneSentence(answer, layout)] };
+    default: return refusedWords(answer, layout);
+  }
+}
+
+const noneHeadline = 'No GRFID list found';
+
+function listHeadline({ strip }) {
+  return `${grfidCount(strip.grfids.length)}${strip.outcome === 'cut' ? ', cut short' : ''}`;
+}
+
+// How reading ended, said after where the list is: a list found by the
+// search that reaches the end of its line reaches the picture's edge.
+function ending({ kind, strip, place }) {
+  switch (strip.outcome) {
+    case 'cut': return `, cut at pixel ${picturePixel(place, strip.stopPixel)}`;
+    case 'line-end': return isSearchAnswer(kind) ? ', to the picture\'s edge' : ', to the line\'s end';
+    default: return '';
+  }
+}
+
+const drawnAs = ({ scale }) => (scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '');
+
+function cutSentences({ strip, place }) {
+  if (strip.outcome !== 'cut') return [];
+  return [`Reading stopped at pixel ${picturePixel(place, strip.stopPixel)} of line ${place.line}: its colour ` +
+    `(${colourName(strip, strip.stopPixel)}) is not one of the key's, so the list may go on past what the picture ` +
+    'shows (under a pointer, or past the edge of a capture or a frame).'];
+}
+
+function partialSentences(answer) {
+  if (!isPartial(answer)) return [];
+  return [`Only lines 0 to ${answer.rowsSearched - 1} of the picture's ${answer.height} were searched: ` +
+    `${restNotSearched[answer.reason] ?? restNotSearched.damaged}.`];
+}
+
+function readWords(answer) {
+  return {
+    headline: listHeadline(answer),
+    where: `Read on line ${answer.place.line}, as the game wrote it${ending(answer)}.`,
+    why: cutSentences(answer),
+  };
+}
+
+function foundWords(answer) {
+  const { place, others } = answer;
+  const why = cutSentences(answer);
+  if (others > 0) {
+    why.push(`${others} other place${others === 1 ? '' : 's'} also look${others === 1 ? 's' : ''} like a list; ` +
+      'this one stands apart most clearly from the picture around it.');
+  }
+  return {
+    headline: listHeadline(answer),
+    where: `Found by the search on line ${place.line} from pixel ${place.pixel}${drawnAs(place)}${ending(answer)}.`,
+    why: [...why, ...partialSentences(answer)],
+  };
+}
+
+// Where no place held evidence enough, the one that came closest, shown
+// apart from a found list for a person who knows the list is short to check
+// by eye: none found comes first.
+function unconfirmedWords(answer, layout) {
+  const { place, strip, evidence, enoughEvidence } = answer;
+  return {
+    headline: `No GRFID list found for certain; ${grfidCount(strip.grfids.length)} unconfirmed, below`,
+    where: `None found for certain: the place that looks most like a list, on line ${place.line} from pixel ` +
+      `${place.pixel}${drawnAs(place)}${ending(answer)}, stands out too little from the picture around it to be ` +
+      'sure it is one.',
+    why: [
+      lineSentence(answer, layout),
+      'How little: a painted list stands out from the pixels around it, and its digits change as a list\'s do; ' +
+        `this place scores ${evidence} of the ${enoughEvidence} points the search asks of a list. A list of one or ` +
+        'two GRFIDs in colours the picture is full of often scores too little: if you know your list is this ' +
+        'short, check the GRFIDs below against the game.',
+      ...cutSentences(answer),
+      ...partialSentences(answer),
+    ],
+  };
+}
+
+// Why line 21 gave no list, as the game's reading of it came to.
+function lineSentence({ line21, lineReading }, { listLine }) {
+  if (line21) {
+    switch (line21.outcome) {
+      case 'repeated-colour':
+        return `Line ${listLine} holds no list: two of the pixels where its key would be have the same colour.`;
+      case 'zero-slot':
+        return `Line ${listLine} holds a list's key, but an empty list.`;
+      case 'cut':
+        return `Line ${listLine} holds a list's key, but pixel ${line21.stopPixel}, in its first GRFID, has a ` +
+          'colour that is not one of the key\'s.';
+      default:
+        return `Line ${listLine} holds a list's key, but ends before its first GRFID.`;
+    }
+  }
+  switch (lineReading) {
+    case 'unsupported-kind':
+      return `It is not a 256-colour picture as the game saves them, so line ${listLine} was not read as the game ` +
+        'writes it.';
+    case 'too-small': return `The picture is too small to hold line ${listLine}.`;
+    case 'out-of-memory': return 'The picture is too large for the memory this page may use.';
+    case 'read-failed': return 'The file could not be read.';
+    case 'damaged': return 'The file is damaged, cut short, or not a picture the game saved.';
+    default: return 'It is not a PNG or PCX file, the kinds the game saves.';
+  }
+}
+
+const pcxSentence = ({ listLine }) =>
+  `PCX files are not searched: only the game writes them, and it paints the list on line ${listLine}.`;
+
+// What the search did, where it found nothing.
+function noneSentence(answer, layout) {
+  const { format, width, height, rowsSearched, reason } = answer;
+  if (reason === 'pcx-not-searched') return pcxSentence(layout);
+  if (isPartial(answer)) {
+    const lines = `None found by the search in the first ${rowsSearched} of the ${height} lines of this ` +
+      `${formatName(format)} file`;
+    return reason === 'damaged' || !(reason in restNotSearched)
+      ? `${lines}, all that could be read: it is damaged after them.`
+      : `${lines}: ${restNotSearched[reason]}.`;
+  }
+  const { largestScale } = layout;
+  return `None found by the search either: no place in all ${width} x ${height} pixels of this ` +
+    `${formatName(format)} picture looks like a list at all, on any line, from any pixel, with each pixel drawn ` +
+    `1 x 1 up to ${largestScale} x ${largestScale}. A picture holds the list only as the game showed it, in its ` +
+    'exact colours: resized by other than a whole factor, or saved with fewer or changed colours, it no longer does.';
+}
+
+// A file that was not searched: what the game's reading said of it, and why
+// the search did not run.
+function refusedWords(answer, layout) {
+  const { reason, format, width, height } = answer;
+  if (reason === 'empty') return { headline: noneHeadline, where: 'The file is empty.', why: [] };
+  if (reason === 'unreadable') return { headline: noneHeadline, where: 'The file could not be read.', why: [] };
+  const size = `${width} x ${height}`;
+  const name = formatName(format);
+  let why;
+  if (format === 'pcx') why = pcxSentence(layout);
+  else {
+    switch (reason) {
+      case 'lossy':
+        why = `A ${name} file changes colours as it is saved, so the list's exact colours are lost and the picture ` +
+          'was not searched: take the screenshot again and keep it as PNG (as the game saves it), or paste it ' +
+          'straight from the clipboard.';
+        break;
+      case 'too-large':
+        why = `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
+          `${Math.floor(layout.searchPixelLimit / 1e6)} million pixels.`;
+        break;
+      case 'out-of-memory':
+        why = width > 0 ? `There was not enough memory to search this ${size} picture.`
+          : 'There was not enough memory to read this file.';
+        break;
+      case 'unread-variant':
+        why = `This ${name} file is of a kind the page does not read (an animation, say), so it was not searched.`;
+        break;
+      case 'damaged':
+        why = `This ${name} file is damaged or cut short before any of its lines, so it was not searched.`;
+        break;
+      default:
+        why = 'This file is not a picture the page can search: it searches PNG, BMP, GIF and lossless WebP files.';
+    }
+  }
+  return { headline: noneHeadline, where: lineSentence(answer, layout), why: [why] };
+}
+
+// A file the page's worker could not finish, with the browser's message
+// where it gave one.
+export function failedWords(message) {
+  return { headline: 'Not read', where: `The page could not run the program: ${message || 'the worker stopped'}.`, why: [] };
+}
+export function stalledWords(boundMs) {
+  const seconds = `${Math.round(boundMs / 100) / 10} s`;
+  return {
+    headline: 'Not read',
+    where: `The page's worker made no progress on this file for ${seconds}, so the page ended that work and went ` +
+      'on with the next file.',
+    why: [],
+  };
+}
+
+// Said once to a screen reader, when a result is complete.
+export const announcement = (name, { headline, where }) => `${name}: ${headline}. ${where}`;
+
+export const removeLabel = (name) => `Remove the result of ${name}`;
+
+// A list as it is copied: 8 hex digits a line, and a list cut short or
+// unconfirmed says so.
+export function listText({ kind, grfids, end }) {
+  if (grfids.length === 0) return 'none found';
+  return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '') +
+    (kind === 'unconfirmed' ? '\n… unconfirmed: too little to tell from the picture' : '');
+}
+
+// Where reading stopped on a line, in the picture's pixels. A line the
+// search read ends at the picture's edge; line 21 at the line's end.
+export function stopSentence(line, place, searchLine) {
+  const { outcome, stopPixel, repeatedPixel } = line;
+  const x = picturePixel(place, stopPixel);
+  switch (outcome) {
+    case 'repeated-colour':
+      return `Not read: pixels ${x} and ${picturePixel(place, repeatedPixel)}, key digits ${digit(stopPixel)} and ` +
+        `${digit(repeatedPixel)}, have the same colour (${colourName(line, stopPixel)}).`;
+    case 'cut':
+      return `Reading stopped at pixel ${x}: its colour (${colourName(line, stopPixel)}) is not one of the key's.`;
+    case 'zero-slot':
+      return `Reading stopped at pixel ${x}: a GRFID of all zeros ends the list.`;
+    default:
+      return searchLine ? `Reading stopped at pixel ${x}: the picture's edge comes before another whole GRFID.`
+        : `Reading stopped at pixel ${x}: the line ends before another whole GRFID.`;
+  }
+}
+
+// The magnified line's texts: its caption, the region's and the canvas's
+// names, the legend, the hint for a line wider than its view, and the
+// labels drawn on it.
+export function stripWords(name, line, place, searchLine) {
+  const where = `Line ${place.line}${place.pixel > 0 ? ` from pixel ${place.pixel}` : ''}`;
+  const stop = stopSentence(line, place, searchLine);
+  return {
+    caption: `${where}, magnified`,
+    region: `${where} of ${name}, magnified`,
+    description: `${where}: ${grfidCount(line.grfids.length)} read. ${stop}`,
+    stop,
+    legend: (place.scale > 1 ? `Each ${place.scale} x ${place.scale} block of the picture is drawn as one square. ` : '') +
+      'The first squares are the key, labelled 0 to F: the colour of each hex digit. Each outlined group holds one ' +
+      'GRFID, written above it; the dots mark the squares that were read. The red frame shows where reading stopped.',
+  };
+}
+export const stripHint = 'The line is wider than this view: scroll it sideways; the key stays at the left.';
+export const stripLabels = {
+  key: 'key',
+  zeroSlot: '0 (end)',
+  cutSlot: '?',
+  stop: (x) => `stop, pixel ${x}`,
+  more: (n) => `… ${n} more pixels`,
+};
+
+// The screenshot small: its caption and its name for a screen reader.
+export function overviewWords(kind, { line, pixel }) {
+  const what = kind === 'unconfirmed' ? 'the unconfirmed place' : 'the list';
+  const where = `line ${line}${pixel > 0 ? ` from pixel ${pixel}` : ''}`;
+  return {
+    caption: `The whole picture, ${what} framed in red`,
+    label: `The whole picture, small, with ${what} framed at ${where}`,
+  };
+}
+
+// The comparison: its column heads, its cells, and one sentence above it.
+export const compareWords = {
+  grfid: 'GRFID',
+  inAll: 'In all lists',
+  yes: 'yes',
+  no: 'no',
+  absent: '–',
+  absentLabel: 'not in this list',
+  column: ({ name, cut }) => (cut ? `${name} (cut short)` : name),
+};
+export function comparisonSummary({ lists, grfids, differ, sameOrder, anyCut }) {
+  const shared = grfids - differ;
+  const every = lists === 2 ? 'both' : `all ${lists}`;
+  let summary;
+  if (differ === 0) summary = `The same ${grfidCount(grfids)} in ${every}${sameOrder ? '' : ', but in another order'}.`;
+  else {
+    summary = `${grfidCount(differ)} differ${differ === 1 ? 's' : ''}; ${shared} ${shared === 1 ? 'is' : 'are'} in ` +
+      `${every}${shared > 1 && !sameOrder ? ', in another order' : ''}.`;
+  }
+  return anyCut ? `${summary} A list cut short may hold more than the picture shows.` : summary;
+}
+
+// What a paste held, where it held no picture, and the clipboard's refusal.
+export function pastedKind(type) {
+  if (type.startsWith('text/')) return 'text';
+  return type ? `a file of type ${type}` : 'a file of unknown type';
+}
+export function nothingPasted(kinds) {
+  const held = kinds.length === 0 ? 'nothing' : kinds.join(' and ');
+  return `Nothing was read: what was pasted holds no picture (it held ${held}).`;
+}
+export const clipboardRefused = (why) =>
+  `The browser did not let the page read the clipboard (${why}); press Ctrl+V (Cmd+V on a Mac) instead.`;
+export const pastedName = (number, extension) => `Pasted picture ${number}.${extension}`;
