@@ -87,6 +87,7 @@ function answerOf(module) {
     evidence: module._veltrask_evidence(),
     enoughEvidence: module._veltrask_enough_evidence(),
     others: module._veltrask_others_found(),
+    systemError: module._veltrask_system_error() === 0 ? null : text(module._veltrask_system_error()),
   };
 }
 

@@ -120,8 +120,10 @@ function onWorkerMessage(event) {
   // the module's start.
   if (ready) document.body.dataset.readyWorker = workerNumber;
   if (current === null) return;
-  if (ready || progress !== undefined) watch();
-  else if (error !== undefined) settle((view) => view.failed(error), true);
+  if (ready || progress !== undefined) {
+    watch();
+    if (progress === 'search') current.view.searching();
+  } else if (error !== undefined) settle((view) => view.failed(error), true);
   else {
     const { moduleFailed, workBytes } = result;
     const fresh = moduleFailed || workBytes > memoryBound;

@@ -81,6 +81,10 @@ export function createView(name) {
       section.dataset.worker = worker;
       part('.status').textContent = statusWords.reading;
     },
+    // Line 21 held no list the game wrote: the whole picture is searched.
+    searching() {
+      part('.status').textContent = statusWords.searching;
+    },
     failed(message) {
       show('failed', unread(failedWords(message)));
     },

@@ -22,7 +22,7 @@ export function colourName(line, x) {
   return `#${[r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
 }
 
-export const statusWords = { waiting: 'Waiting…', reading: 'Reading…' };
+export const statusWords = { waiting: 'Waiting…', reading: 'Reading…', searching: 'Searching the whole picture for the list…' };
 export const copiedWords = 'Copied.';
 
 const formatNames = {
@@ -184,7 +184,10 @@ function noneSentence(answer, layout) {
 function refusedWords(answer, layout) {
   const { reason, format, width, height } = answer;
   if (reason === 'empty') return { headline: noneHeadline, where: 'The file is empty.', why: [] };
-  if (reason === 'unreadable') return { headline: noneHeadline, where: 'The file could not be read.', why: [] };
+  if (reason === 'unreadable') {
+    const because = answer.systemError ? ` (${answer.systemError})` : '';
+    return { headline: noneHeadline, where: `The file could not be read${because}.`, why: [] };
+  }
   const size = `${width} x ${height}`;
   const name = formatName(format);
   let why;

@@ -401,7 +401,7 @@ describe('the page served from 127.0.0.1', () => {
     // is among them, and the answer says which lines were searched.
     ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^This lossless WebP file is of a kind the page does not read/],
+    ['lossless-icc.webp', /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {

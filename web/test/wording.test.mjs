@@ -120,6 +120,9 @@ const cases = [
     'This file is not a picture the page can search: it searches PNG, BMP, GIF and lossless WebP files.'],
   ['refused: empty', answer({ kind: 'refused', format: 'unknown', reason: 'empty' }), 'No GRFID list found', 'The file is empty.', ''],
   ['refused: unreadable', answer({ kind: 'refused', format: 'unknown', reason: 'unreadable' }), 'No GRFID list found', 'The file could not be read.', ''],
+  ['refused: unreadable, with the system\'s reason',
+    answer({ kind: 'refused', format: 'unknown', reason: 'unreadable', systemError: 'Input/output error' }),
+    'No GRFID list found', 'The file could not be read (Input/output error).', ''],
   ['refused: a PNG the system could not read', answer({ kind: 'refused', lineReading: 'read-failed', reason: 'damaged' }),
     'No GRFID list found', 'The file could not be read.', /^This PNG file is damaged/],
 ];
