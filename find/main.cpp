@@ -20,6 +20,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -169,6 +170,9 @@ int Run(int argc, const char* const argv[])
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--json", json, "One JSON object a line for each file, instead of a line for a person");
     app.set_version_flag("--version", "veltrask-find " VELTRASK_VERSION);
+    // On Windows CLI11 would take "/name" for an option; it is a file there
+    // too, from the drive's root, and the options are the same everywhere.
+    app.allow_windows_style_options(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
