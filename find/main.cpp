@@ -20,6 +20,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -101,18 +102,24 @@ public:
         if (!m_shown)
             return;
         char line[96];
-        std::snprintf(line, sizeof line, "\r%zu of %zu files, %zu with a list", done, m_files, lists);
+        m_width = std::snprintf(line, sizeof line, "\r%zu of %zu files, %zu with a list", done, m_files, lists) - 1;
         std::fputs(line, stderr);
         std::fflush(stderr);
         m_drawn = true;
     }
 
-    // Before anything else goes to the terminal.
+    // Before anything else goes to the terminal. A Windows console shows
+    // escape sequences only for a program that turns them on: there the line
+    // is written over with spaces.
     void Clear()
     {
         if (!m_drawn)
             return;
+#ifdef _WIN32
+        std::fprintf(stderr, "\r%*s\r", m_width, "");
+#else
         std::fputs("\r\033[K", stderr);
+#endif
         std::fflush(stderr);
         m_drawn = false;
     }
@@ -121,6 +128,7 @@ private:
     size_t m_files;
     bool m_shown;
     bool m_drawn = false;
+    int m_width = 0;  // of the line drawn
 };
 
 // Answers for `names` on `jobs` threads and hands each answer, in the
@@ -169,6 +177,9 @@ int Run(int argc, const char* const argv[])
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--json", json, "One JSON object a line for each file, instead of a line for a person");
     app.set_version_flag("--version", "veltrask-find " VELTRASK_VERSION);
+    // On Windows CLI11 would take "/name" for an option; it is a file there
+    // too, from the drive's root, and the options are the same everywhere.
+    app.allow_windows_style_options(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -105,14 +105,16 @@ std::vector<std::string> ProgramCommand(Program program = Program::Console)
     return words;
 }
 
-bool ProgramEndsIn(const std::string& suffix)
+// Each program's build is told by its own name: veltrask-find may be
+// another build's than the console tool.
+bool ProgramEndsIn(Program program, const std::string& suffix)
 {
-    const std::string program = ProgramPath();
-    return program.size() > suffix.size() && program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string path = program == Program::Find ? FindProgramPath() : ProgramPath();
+    return path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool IsWindowsProgram() { return ProgramEndsIn(".exe"); }
-bool IsNodeProgram() { return ProgramEndsIn(".js"); }
+bool IsWindowsProgram(Program program) { return ProgramEndsIn(program, ".exe"); }
+bool IsNodeProgram(Program program) { return ProgramEndsIn(program, ".js"); }
 
 std::string Replaced(std::string text, const std::string& placeholder, const std::string& value)
 {
@@ -217,7 +219,7 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
     ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                    OutputIsAFile(output) ? ReadText(outputPath) : "",
                    output == Output::MergedWithErrors ? "" : ReadText(errorsPath), usage.ru_maxrss / 1024};
-    if (IsWindowsProgram()) {
+    if (IsWindowsProgram(programCase.program)) {
         run.output = WithoutCarriageReturns(run.output);
         // Only the console tool pauses.
         if (OutputIsAFile(output) && programCase.program == Program::Console)
@@ -233,9 +235,9 @@ public:
 
     void TestBody() override
     {
-        if (!m_case.windowsToo && IsWindowsProgram())
+        if (!m_case.windowsToo && IsWindowsProgram(m_case.program))
             GTEST_SKIP() << "not shown by the Windows console";
-        if (!m_case.nodeToo && IsNodeProgram())
+        if (!m_case.nodeToo && IsNodeProgram(m_case.program))
             GTEST_SKIP() << "node stands between the program and the system here";
         if (m_case.program == Program::Find && FindProgramPath().empty())
             GTEST_SKIP() << "no veltrask-find beside this build";
@@ -257,8 +259,8 @@ public:
 
         const ProgramRun run = RunProgram(m_case, arguments, directory);
         EXPECT_EQ(run.output, Replaced(m_case.expectedOutput, "$DIR/", directory));
-        EXPECT_EQ(run.errors, IsWindowsProgram() && !m_case.windowsErrors.empty() ? m_case.windowsErrors
-                                                                                  : m_case.expectedErrors);
+        const bool windowsErrors = IsWindowsProgram(m_case.program) && !m_case.windowsErrors.empty();
+        EXPECT_EQ(run.errors, windowsErrors ? m_case.windowsErrors : m_case.expectedErrors);
         EXPECT_EQ(run.exitCode, m_case.exitCode);
         // The child's peak counts the pages it has from this process at the
         // fork; with the sanitizers' runtime in it these alone come near the
