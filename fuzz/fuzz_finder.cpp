@@ -149,6 +149,22 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
     const auto values = static_cast<uint32_t>(std::count(valueUsed, valueUsed + 16, true));
     if (list.grfids.size() >= 2 && values <= ListFinder::kFewDigitValues && digitPoints > 0)
         digitPoints = 0;
+    // A few values, each one's key colour somewhere in a row around the
+    // reading, or no row around at all.
+    if (list.grfids.size() >= 2 && values <= ListFinder::kOwnColourValues && digitPoints > 0) {
+        bool allAround = true;
+        for (uint32_t value = 0; value < 16; ++value) {
+            if (!valueUsed[value])
+                continue;
+            bool there = around.empty();
+            for (const uint32_t row : around)
+                for (uint32_t pixel = x; pixel < std::min(picture.width, x + scale * end); ++pixel)
+                    there = there || picture.At(pixel, row) == picture.At(x + scale * value, y);
+            allAround = allAround && there;
+        }
+        if (allAround)
+            digitPoints = 0;
+    }
     return keyPoints + digitPoints - (cut ? ListFinder::kCutCost : 0);
 }
 

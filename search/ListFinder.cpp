@@ -27,6 +27,23 @@ uint32_t ColourDistance(uint32_t a, uint32_t b)
     return largest;
 }
 
+// Whether each of the `count` `colours` is the very colour of some pixel in
+// [from, to) of `above` or `below` (null where the picture has no such row).
+// With neither row there is nothing to tell them from the picture's own.
+bool AllInTheRowsAround(const uint32_t* above, const uint32_t* below, uint32_t from, uint32_t to,
+                        const uint32_t* colours, uint32_t count)
+{
+    if (above == nullptr && below == nullptr)
+        return true;
+    const uint32_t all = (1u << count) - 1;
+    uint32_t seen = 0;
+    for (const uint32_t* row : {above, below})
+        for (uint32_t pixel = from; row != nullptr && pixel < to && seen != all; ++pixel)
+            for (uint32_t i = 0; i < count; ++i)
+                seen |= row[pixel] == colours[i] ? 1u << i : 0;
+    return seen == all;
+}
+
 // Bits [from, from + 64) of `bits`, which has a word to spare after the last
 // one read.
 uint64_t BitsFrom(const std::vector<uint64_t>& bits, uint32_t from)
@@ -473,8 +490,21 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     for (const uint32_t grfid : list.grfids)
         for (uint32_t shift = 0; shift < 32; shift += 4)
             values |= 1u << ((grfid >> shift) & 0xF);
-    if (list.grfids.size() >= 2 && static_cast<uint32_t>(__builtin_popcount(values)) <= kFewDigitValues)
+    const auto valueCount = static_cast<uint32_t>(__builtin_popcount(values));
+    if (list.grfids.size() >= 2 && valueCount <= kFewDigitValues)
         digitPoints = std::min(digitPoints, 0);
+    // A list's GRFIDs are different numbers drawn from sixteen colours; a
+    // coloured fringe or a dither is a few of the picture's own colours
+    // going on, there in the rows around the reading too.
+    if (list.grfids.size() >= 2 && valueCount <= kOwnColourValues && digitPoints > 0) {
+        Colour colours[kOwnColourValues];
+        uint32_t count = 0;
+        for (uint32_t value = 0; value < kDigitKeyLength; ++value)
+            if (values & (1u << value))
+                colours[count++] = line[at(value)];
+        if (AllInTheRowsAround(above, below, x, std::min(width, at(end)), colours, count))
+            digitPoints = 0;
+    }
     // A list shows its end: a reading cut short shows less of itself.
     const int32_t cut = list.outcome == GrfidList::Outcome::UnknownColour ? kCutCost : 0;
     return keyPoints + digitPoints - cut;

@@ -41,7 +41,13 @@
 //     different GRFIDs, a pattern repeats itself every few of them;
 //   - two GRFIDs or more that use kFewDigitValues digit values or fewer
 //     between them are text of one colour on another: their digits earn
-//     nothing, though they may still cost;
+//     nothing, though they may still cost; so do two GRFIDs or more of
+//     kOwnColourValues digit values or fewer whose every value's colour is
+//     also in the row just above or below the reading (either row, where
+//     the picture has it; with neither, nothing tells them from the
+//     picture's own): a coloured fringe or a dither is a few of the
+//     picture's own colours going on, a list's GRFIDs are different
+//     numbers drawn from sixteen colours;
 //   - a reading cut by a colour outside the key costs kCutCost: a list
 //     shows its end, at its all-zero slot or the picture's edge.
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
@@ -89,12 +95,13 @@ public:
     static constexpr int32_t kApartWeight = 3;
     static constexpr int32_t kAloneWeight = 2;
     static constexpr uint32_t kFewDigitValues = 2;
+    static constexpr uint32_t kOwnColourValues = 6;
     static constexpr uint32_t kRepeatReach = 4;
     static constexpr uint32_t kNearbyReach = 4;
     static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
     // rarely hold one (see bench/real-pictures).
-    static constexpr int32_t kUnconfirmedEvidence = 16;
+    static constexpr int32_t kUnconfirmedEvidence = 20;
 
     // For a picture `width` pixels wide.
     explicit ListFinder(uint32_t width);

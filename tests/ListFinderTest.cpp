@@ -465,6 +465,9 @@ Screenshot WithThePixelAboveLeft(uint32_t left, unsigned char above)
     return picture;
 }
 
+const std::vector<uint32_t> kFourValues = {0x39C63C96, 0x6C93C369};
+const std::vector<uint32_t> kSevenValues = {0x39C1E5C6, 0x5E1C6935};
+
 struct EvidenceCase {
     const char* name;
     Bytes rgba;
@@ -479,6 +482,24 @@ Screenshot FillerList(unsigned char filler, uint32_t grfid = 0xCAFEF00D)
 {
     Screenshot picture(200, 30);
     PaintListLine(picture.Line(kListLineIndex), picture.width, TestKey(), {grfid}, filler);
+    return picture;
+}
+
+// The tests' list of `grfids`, and where `coloursAround`, the colour of
+// each digit value they use in the row below it, a pixel each from pixel 53
+// on: beside the all-zero slot, too far from every other sample to change
+// how it stands.
+Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, bool coloursAround)
+{
+    Screenshot picture = Painted(200, 30, grfids);
+    uint32_t values = 0;
+    for (const uint32_t grfid : grfids)
+        for (uint32_t shift = 0; shift < 32; shift += 4)
+            values |= 1u << ((grfid >> shift) & 0xF);
+    uint32_t pixel = 53;
+    for (uint32_t value = 0; value < kDigitKeyLength && coloursAround; ++value)
+        if (values & (1u << value))
+            picture.Line(kListLineIndex + 1)[pixel++] = TestKey()[value];
     return picture;
 }
 
@@ -499,7 +520,8 @@ EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t 
 // key's blocks that stand apart, 3 for each new digit apart, 2 with no row
 // around and 1 close, 1 less for each digit carrying on a step or in a
 // GRFID repeating one of the few before it, nothing for the digits of
-// several GRFIDs of two values, 2 less for a cut.
+// several GRFIDs of two values, or of a few values all in the rows around,
+// 2 less for a cut.
 const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 19 new digits apart (57); 3 steps (-3).
     Place("the example's list", ExampleScreenshot(), kListLineIndex, 0, 1, 70),
@@ -547,6 +569,21 @@ const EvidenceCase kEvidenceCases[] = {
     // slot's first digit, now after a 0, is not new.
     Place("a list whose first GRFID comes again four slots on", Painted(200, 30, {0x4D470101, 0x12345678,
           0xCAFEF00D, 0x9B3E21C7, 0x4D470101}), kListLineIndex, 0, 1, 41),
+    // 16 blocks apart; two GRFIDs of the four digit values 3, 6, 9 and C,
+    // each of whose colours is in the row below: nothing for their digits.
+    Place("two GRFIDs of four values, their colours around", OwnColoursAround(kFourValues, true), kListLineIndex,
+          0, 1, 16),
+    // The same with none of those colours around: 16 blocks apart; 12 new
+    // digits apart (36); 3 steps.
+    Place("two GRFIDs of four values", OwnColoursAround(kFourValues, false), kListLineIndex, 0, 1, 49),
+    // With no row around, nothing tells so few values from the picture's
+    // own: the key and the digits earn nothing.
+    Place("two GRFIDs of four values alone", Cropped(OwnColoursAround(kFourValues, false), 0, kListLineIndex, 200, 1),
+          0, 0, 1, 0),
+    // Seven values are more than a few, though each colour is around: 16
+    // blocks apart; 13 new digits apart (39).
+    Place("two GRFIDs of seven values, their colours around", OwnColoursAround(kSevenValues, true),
+          kListLineIndex, 0, 1, 55),
     Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
     // As the one before, but every odd pixel the key's digit 1: each of its
     // two zeros that followed a far digit is now followed by the key's
@@ -581,6 +618,13 @@ const EvidenceCase kEvidenceCases[] = {
     CropPlace("kicad-pl-erc-pointers.png", 3, 4, 18),
     // 7 blocks apart; 4 new digits apart (12) and 1 close; the cut.
     CropPlace("kicad-pl-electrical-spacing.png", 3, 4, 18),
+    // Text with coloured fringes brought down to a few palette colours,
+    // which the rows above and below hold too: 8 blocks apart; 23 GRFIDs of
+    // six digit values, each one's colour in the rows around, whose digits
+    // earn nothing; to the line's end.
+    CropPlace("gnucash-ja-invest-menu.png", 3, 4, 8),
+    // The same: 3 blocks apart; 22 GRFIDs of three digit values.
+    CropPlace("gnucash-ja-accounts-menu.png", 3, 4, 3),
 };
 
 // The line read from (`pixel`, `line`): each sample's digit in the key
@@ -640,7 +684,8 @@ INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                          testing::Values("kicad-main-toolbar.png", "kicad-library-tables-menu.png",
                                          "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
                                          "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png",
-                                         "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png"));
+                                         "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png",
+                                         "gnucash-ja-invest-menu.png", "gnucash-ja-accounts-menu.png"));
 
 // The finder decodes every candidate into one list, whose memory may still
 // hold the GRFIDs of a longer reading past those of this one: the all-zero
