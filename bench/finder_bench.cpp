@@ -156,6 +156,8 @@ double FinderMilliseconds(const Bytes& rgba, uint32_t width, std::string& found)
                                  std::to_string(finder.Best().pixel) + ", " +
                                  std::to_string(finder.Best().list.grfids.size()) + " GRFIDs"
                            : "nothing";
+    // What the places kept cost in copies, however often a better one turned up.
+    found += "; " + std::to_string(finder.SamplesKept()) + " samples kept";
     return elapsed;
 }
 
@@ -199,17 +201,21 @@ int main(int argc, char* argv[])
     const Screenshot paletteNoise = PaletteNoise(width, height);
     const Bytes noise = Noise(width, height);
     const Screenshot alternating = AlternatingReadings(16384, 1024);
+    const Screenshot everLonger = EverLongerLists(16384, 2039);
 #ifndef FINDER_BENCH_NO_PNG
     Measure("screenshot-like", RgbaPixels(screenshot), PngFile(screenshot, trueColour), width, runs);
     Measure("noise", noise, RgbPngFromRgba(width, height, noise), width, runs);
     Measure("noise of 256 colours", RgbaPixels(paletteNoise), PngFile(paletteNoise, trueColour), width, runs);
     Measure("alternating readings, 16384 x 1024", RgbaPixels(alternating), PngFile(alternating, trueColour),
             alternating.width, runs);
+    Measure("ever-longer lists, 16384 x 2039", RgbaPixels(everLonger), PngFile(everLonger, trueColour),
+            everLonger.width, runs);
 #else
     Measure("screenshot-like", RgbaPixels(screenshot), {}, width, runs);
     Measure("noise", noise, {}, width, runs);
     Measure("noise of 256 colours", RgbaPixels(paletteNoise), {}, width, runs);
     Measure("alternating readings, 16384 x 1024", RgbaPixels(alternating), {}, alternating.width, runs);
+    Measure("ever-longer lists, 16384 x 2039", RgbaPixels(everLonger), {}, everLonger.width, runs);
 #endif
     return 0;
 }

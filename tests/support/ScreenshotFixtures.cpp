@@ -104,9 +104,9 @@ DigitKey TestKey()
     return {5, 17, 42, 64, 77, 100, 128, 150, 191, 192, 200, 215, 230, 240, 250, 255};
 }
 
-Screenshot EverLongerLists(uint32_t width)
+Screenshot EverLongerLists(uint32_t width, uint32_t height)
 {
-    Screenshot picture(width, 3);
+    Screenshot picture(width, height);
     std::vector<uint32_t> grfids;
     uint32_t grfid = 0x4D470101;
     for (uint32_t start = 0;;) {
@@ -115,7 +115,8 @@ Screenshot EverLongerLists(uint32_t width)
         const uint32_t length = kFirstSlotStart + kSlotWidth * static_cast<uint32_t>(grfids.size() + 1);
         if (start + length > width)
             break;
-        PaintListLine(picture.Line(1) + start, length, TestKey(), grfids);
+        for (uint32_t band = 1; band < height; band += 3)
+            PaintListLine(picture.Line(band) + start, length, TestKey(), grfids);
         start += length;
     }
     return picture;

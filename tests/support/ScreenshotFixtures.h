@@ -77,10 +77,11 @@ DigitKey TestKey();
 // long ones'. Every row alike.
 Screenshot AlternatingReadings(uint32_t width, uint32_t height);
 
-// Three rows, on the middle one lists side by side in the test key, each
-// one GRFID longer than the one before and so with more evidence: a better
-// place turns up again and again along the row.
-Screenshot EverLongerLists(uint32_t width);
+// Bands of three rows, on the middle one of each lists side by side in the
+// test key, each one GRFID longer than the one before and so with more
+// evidence: a better place turns up again and again along the row. The
+// picture is `height` rows tall, its last band cut where it ends.
+Screenshot EverLongerLists(uint32_t width, uint32_t height = 3);
 
 // Where the bytes of a file go as they are made, and the source of its
 // rows: `row(y, pixels)` fills the `width` pixels of line y.
