@@ -59,12 +59,13 @@
 // bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
 // sprites and tiles, icons, and window captures with text drawn with
 // subpixel anti-aliasing in several scripts, list and table views and dark
-// themes. With this rule none of the pictures it was tuned on holds a list,
-// nor any of the 964 pictures of packages it was never tuned on. Of the
-// lists painted into them, about 99 % of those of two GRFIDs or more are
-// found where they were painted, with their GRFIDs, and four in five of
-// those of one GRFID: one GRFID in the picture's own colours is often too
-// little to tell.
+// themes, and window captures saved with 256 colours, dithered or not.
+// With this rule none of the pictures it was tuned on holds a list, nor any
+// of the 1,477 pictures of packages it was never tuned on. Of the lists
+// painted into them, 98.5 to 99.7 % of those of two GRFIDs or more are
+// found where they were painted, with their GRFIDs, and about four in five
+// of those of one GRFID: one GRFID in the picture's own colours is often
+// too little to tell.
 #pragma once
 
 #include "list/GrfidList.h"
