@@ -485,11 +485,11 @@ Screenshot FillerList(unsigned char filler, uint32_t grfid = 0xCAFEF00D)
     return picture;
 }
 
-// The tests' list of `grfids`, and where `coloursAround`, the colour of
-// each digit value they use in the row below it, a pixel each from pixel 53
+// The tests' list of `grfids`, and in the row below it the colours of the
+// `coloursAround` highest digit values they use, a pixel each from pixel 53
 // on: beside the all-zero slot, too far from every other sample to change
 // how it stands.
-Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, bool coloursAround)
+Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, uint32_t coloursAround)
 {
     Screenshot picture = Painted(200, 30, grfids);
     uint32_t values = 0;
@@ -497,7 +497,7 @@ Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, bool coloursAro
         for (uint32_t shift = 0; shift < 32; shift += 4)
             values |= 1u << ((grfid >> shift) & 0xF);
     uint32_t pixel = 53;
-    for (uint32_t value = 0; value < kDigitKeyLength && coloursAround; ++value)
+    for (uint32_t value = kDigitKeyLength; value-- > 0 && pixel < 53 + coloursAround;)
         if (values & (1u << value))
             picture.Line(kListLineIndex + 1)[pixel++] = TestKey()[value];
     return picture;
@@ -571,19 +571,20 @@ const EvidenceCase kEvidenceCases[] = {
           0xCAFEF00D, 0x9B3E21C7, 0x4D470101}), kListLineIndex, 0, 1, 41),
     // 16 blocks apart; two GRFIDs of the four digit values 3, 6, 9 and C,
     // each of whose colours is in the row below: nothing for their digits.
-    Place("two GRFIDs of four values, their colours around", OwnColoursAround(kFourValues, true), kListLineIndex,
-          0, 1, 16),
-    // The same with none of those colours around: 16 blocks apart; 12 new
-    // digits apart (36); 3 steps.
-    Place("two GRFIDs of four values", OwnColoursAround(kFourValues, false), kListLineIndex, 0, 1, 49),
+    Place("two GRFIDs of four values, their colours around", OwnColoursAround(kFourValues, 4), kListLineIndex, 0,
+          1, 16),
+    // The same with the colour of the value 3 not around: 16 blocks apart;
+    // 12 new digits apart (36); 3 steps.
+    Place("two GRFIDs of four values, three of their colours around", OwnColoursAround(kFourValues, 3),
+          kListLineIndex, 0, 1, 49),
     // With no row around, nothing tells so few values from the picture's
     // own: the key and the digits earn nothing.
-    Place("two GRFIDs of four values alone", Cropped(OwnColoursAround(kFourValues, false), 0, kListLineIndex, 200, 1),
-          0, 0, 1, 0),
+    Place("two GRFIDs of four values alone", Cropped(OwnColoursAround(kFourValues, 0), 0, kListLineIndex, 200, 1), 0,
+          0, 1, 0),
     // Seven values are more than a few, though each colour is around: 16
     // blocks apart; 13 new digits apart (39).
-    Place("two GRFIDs of seven values, their colours around", OwnColoursAround(kSevenValues, true),
-          kListLineIndex, 0, 1, 55),
+    Place("two GRFIDs of seven values, their colours around", OwnColoursAround(kSevenValues, 7), kListLineIndex, 0,
+          1, 55),
     Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
     // As the one before, but every odd pixel the key's digit 1: each of its
     // two zeros that followed a far digit is now followed by the key's
