@@ -315,6 +315,8 @@ const FinderCase kCases[] = {
     {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
     {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
     {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
+    // Key starts are looked for in words of 64 pixels: the first of the second.
+    {"from pixel 64", Framed(Painted(200, 30), 300, 40, 64, 0), Found{21, 64, 1, kList, 0}},
     // Past the first 128 words of 64 pixels in which a row's key starts are looked for.
     {"in the last pixels of a row 8,320 wide", Framed(Painted(120, 30), 8320, 40, 8200, 0),
      Found{21, 8200, 1, kList, 0}},
