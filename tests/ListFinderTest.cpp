@@ -315,6 +315,9 @@ const FinderCase kCases[] = {
     {"at scale 3", Framed(Painted(150, 25), 480, 100, 5, 3, 3), Found{66, 5, 3, kList, 0}},
     {"at scale 4", Framed(Painted(150, 25), 640, 110, 2, 0, 4), Found{84, 2, 4, kList, 0}},
     {"touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), Found{21, 60, 1, kList, 0}},
+    // Its key and one GRFID's samples, the narrowest a picture with a list can be.
+    {"in a picture as narrow as one GRFID", Cropped(Painted(200, 30, {0x4DE3C9A7}), 0, 0, 31, 30),
+     Found{21, 0, 1, {0x4DE3C9A7}, 0, GrfidList::Outcome::LineEnd}},
     // Key starts are looked for in words of 64 pixels: the first of the second.
     {"from pixel 64", Framed(Painted(200, 30), 300, 40, 64, 0), Found{21, 64, 1, kList, 0}},
     // Past the first 128 words of 64 pixels in which a row's key starts are looked for.
