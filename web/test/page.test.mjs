@@ -765,6 +765,22 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
+  test('a file gone before it is read is said so in plain words, the browser\'s own message kept for scripts', async () => {
+    // The first file is held before it is read; taking it away lets the second go to a new worker, after its file is gone.
+    const { page } = await openPage(`${server.url}?hold-search=list.pcx`);
+    copyFileSync(path('list-reordered.pcx'), path('gone.pcx'));
+    await (await page.$('#files')).uploadFile(path('list.pcx'), path('gone.pcx'));
+    await page.waitForFunction(() => document.querySelector('[data-testid=result]')?.dataset.state === 'reading');
+    rmSync(path('gone.pcx'));
+    await page.$eval('.remove', (button) => button.click());
+    await waitForResults(page, 1);
+    const [gone] = await readResults(page);
+    assert.deepEqual([gone.name, gone.state, gone.headline, gone.where],
+      ['gone.pcx', 'failed', 'Not read', 'The file could not be read: it was moved, renamed or deleted after it was chosen.']);
+    assert.notEqual(await page.$eval('[data-testid=result]', (section) => section.dataset.error ?? ''), '');
+    await page.close();
+  });
+
   test('a file not searched gets one sentence, true to the file', async () => {
     const { page } = await openPage(server.url);
     const cases = [
