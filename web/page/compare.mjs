@@ -67,11 +67,8 @@ export function showComparison(section, lists, withoutList) {
     return element;
   };
   const headRow = document.createElement('tr');
-  for (const text of [table.head[0], ...lists, table.head.at(-1)]) {
-    const head = typeof text === 'string' ? cell('th', text) : columnHead(text);
-    head.scope = 'col';
-    headRow.append(head);
-  }
+  headRow.append(cell('th', table.head[0]), ...lists.map(columnHead), cell('th', table.head.at(-1)));
+  for (const head of headRow.cells) head.scope = 'col';
   const rows = table.rows.map((row) => {
     const line = document.createElement('tr');
     line.classList.toggle('differs', !row.inAll);

@@ -20,8 +20,8 @@ export function showOverview(part, kind, { width, height, step, rgba }, place, s
   g.lineWidth = 1;
   g.strokeStyle = '#8a8a92';
   g.strokeRect(margin - 0.5, margin - 0.5, width + 1, height + 1);
-  // A picture much smaller than the room for it (a PCX of a few hundred
-  // pixels) is shown enlarged, its pixels kept square.
+  // A picture much smaller than the room for it (a few dozen pixels
+  // across) is shown enlarged, its pixels kept square.
   const enlarged = Math.max(1, Math.min(4, Math.floor(smallestShown / canvas.width)));
   canvas.style.width = `${canvas.width * enlarged}px`;
   Object.assign(canvas.dataset, { step, margin });
@@ -43,8 +43,8 @@ export function showOverview(part, kind, { width, height, step, rgba }, place, s
   const h = Math.max(down, least);
   // The frame's path on the canvas, published for the tests.
   const frame = { frameLeft: margin + x - 3, frameTop: margin + y - 3, frameWidth: w + 6, frameHeight: h + 6 };
-  for (const [width, colour] of [[4, '#ffffff'], [2, markColour]]) {
-    g.lineWidth = width;
+  for (const [lineWidth, colour] of [[4, '#ffffff'], [2, markColour]]) {
+    g.lineWidth = lineWidth;
     g.strokeStyle = colour;
     g.strokeRect(frame.frameLeft, frame.frameTop, frame.frameWidth, frame.frameHeight);
   }
