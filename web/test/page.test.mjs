@@ -806,8 +806,7 @@ describe('the page served from 127.0.0.1', () => {
     const names = ['no-list.gif', 'short-rgb.png', 'screenshot.png', 'example-window.png', 'framed-2x.jpg'];
     const results = await chooseFiles(page, names.map(path));
     assert.deepEqual(results.map((result) => result.overview !== null), [true, true, true, true, false]);
-    assert.deepEqual(results.map((result) => result.overview?.frameLeft !== undefined), [true, true, true, true, false]
-      .map((shown, i) => shown && names[i] !== 'no-list.gif'));
+    assert.deepEqual(results.map((result) => result.overview?.frameLeft !== undefined), [false, true, true, true, false]);
     assert.deepEqual(results.map((result) => result.consoleOpen), names.map(() => false));
     // No frame drawn on a picture without a list: no red of the frame's anywhere on it.
     const reds = await page.$eval('[data-testid=overview]', (canvas) => {
@@ -887,7 +886,8 @@ describe('the page served from 127.0.0.1', () => {
     // A long name shortened on one line, whole in its title and its text; no name broken mid-word.
     const columns = await page.$$eval('thead th[title]', (all) => all.map((th) => {
       const name = th.querySelector('.column-name');
-      return { title: th.title, text: name.textContent, lines: Math.round(name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight)), shortened: name.scrollWidth > name.clientWidth };
+      const lines = Math.round(name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight));
+      return { title: th.title, text: name.textContent, lines, shortened: name.scrollWidth > name.clientWidth };
     }));
     assert.deepEqual(columns.map((column) => column.lines), columns.map(() => 1));
     const long = columns.find((column) => column.title === longColumnName);
