@@ -198,6 +198,15 @@ std::vector<Fixture> Fixtures()
              return PngFile(Framed(example, 8192, 8192, 7000, 7600), format);
          },
          ExampleGrfids(), exampleKey, Place{7621, 7000, 1}},
+        // Files that are not what their names say, each refused in a sentence of its own.
+        {"empty.png", [] { return Bytes(); }, {}, paintedKey, {}},
+        {"one-byte.png", [] { return Bytes{0x89}; }, {}, paintedKey, {}},
+        {"notes.txt",
+         [] {
+             const std::string text = "4D470101\n";
+             return Bytes(text.begin(), text.end());
+         },
+         {}, paintedKey, {}},
         // More pixels than the page searches, declared in a few bytes.
         {"too-large.png", [] { return PngDeclaring(PngFile(PaintedList()), 20000, 20000); }, {}, paintedKey, {}},
 

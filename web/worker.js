@@ -158,6 +158,6 @@ onmessage = async (event) => {
     postMessage({ result: await run(file, holdSearch) });
   } catch (error) {
     // A module that aborted cannot run again: the page starts a new worker.
-    postMessage({ error: describe(error) });
+    postMessage({ error: describe(error), errorName: error?.name ?? '' });
   }
 };

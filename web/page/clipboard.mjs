@@ -1,7 +1,10 @@
 // Copying to the clipboard, with a short note beside the button.
 import { copiedWords } from './wording.mjs';
 
+// Nothing is written where there is nothing to copy: the clipboard may
+// hold the person's next screenshot.
 export async function copyText(text, note) {
+  if (text === '') return;
   try {
     await navigator.clipboard.writeText(text);
   } catch {

@@ -5,8 +5,9 @@ import { comparisonSummary, compareWords, hex } from './wording.mjs';
 
 // The table for `lists` ({ name, grfids, cut } each): its head, a row a
 // GRFID in the order first seen (its places in each list, 1 first, or null
-// where it is missing, and whether it is in all), and the sentence.
-export function compareLists(lists) {
+// where it is missing, and whether it is in all), and the sentence, which
+// names the files `withoutList`.
+export function compareLists(lists, withoutList = []) {
   const all = [];
   for (const { grfids } of lists) for (const id of grfids) if (!all.includes(id)) all.push(id);
   const places = lists.map(({ grfids }) => new Map(grfids.map((id, i) => [id, i + 1])));
@@ -22,6 +23,7 @@ export function compareLists(lists) {
       differ: rows.filter((row) => !row.inAll).length,
       sameOrder: lists.every(({ grfids }) => shared(grfids) === shared(lists[0].grfids)),
       anyCut: lists.some(({ cut }) => cut),
+      withoutList,
     }),
   };
 }
@@ -35,23 +37,38 @@ export function comparisonText({ head, rows }) {
     .map((cells) => cells.join('\t')).join('\n');
 }
 
+// A file's column head: its name on one line, shortened where it is long,
+// whole on hover and for a screen reader; a list cut short says so below.
+function columnHead({ name, cut }) {
+  const head = document.createElement('th');
+  head.title = name;
+  const shown = document.createElement('span');
+  shown.className = 'column-name';
+  shown.textContent = name;
+  head.append(shown);
+  if (cut) {
+    const note = document.createElement('span');
+    note.className = 'column-note';
+    note.textContent = compareWords.cutNote;
+    head.append(' ', note);
+  }
+  return head;
+}
+
 // Shows the comparison of `lists` in `section`, hidden with fewer than two;
 // returns the text to copy.
-export function showComparison(section, lists) {
+export function showComparison(section, lists, withoutList) {
   section.hidden = lists.length < 2;
   if (lists.length < 2) return '';
-  const table = compareLists(lists);
+  const table = compareLists(lists, withoutList);
   const cell = (tag, text) => {
     const element = document.createElement(tag);
     element.textContent = text;
     return element;
   };
   const headRow = document.createElement('tr');
-  for (const text of table.head) {
-    const head = cell('th', text);
-    head.scope = 'col';
-    headRow.append(head);
-  }
+  headRow.append(cell('th', table.head[0]), ...lists.map(columnHead), cell('th', table.head.at(-1)));
+  for (const head of headRow.cells) head.scope = 'col';
   const rows = table.rows.map((row) => {
     const line = document.createElement('tr');
     line.classList.toggle('differs', !row.inAll);

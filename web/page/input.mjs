@@ -1,12 +1,27 @@
 // The files to read: chosen, pasted or dropped anywhere on the page.
 import { readFiles } from './supervisor.mjs';
-import { createView } from './view.mjs';
+import { bringIntoViewWhenAnswered, createView } from './view.mjs';
 import { clipboardRefused, nothingPasted, pastedKind, pastedName } from './wording.mjs';
 
-// Each file's result is added at the end, and the first of them brought into view.
+// What a paste or a drop came to, where it read nothing, is said in a note
+// fixed in the view, where the person is looking, until the next files or
+// until it is dismissed.
+const notice = document.getElementById('notice');
+const pasteNote = document.getElementById('paste-note');
+const dismiss = document.getElementById('dismiss-notice');
+function say(text) {
+  pasteNote.textContent = text;
+  notice.classList.toggle('shown', text !== '');
+  dismiss.hidden = text === '';
+}
+dismiss.addEventListener('click', () => say(''));
+
+// Each file's result is added at the end, and the first of them brought
+// into view once its answer is there.
 function addFiles(files) {
+  say('');
   const entries = files.map((file) => ({ file, view: createView(file.name) }));
-  entries[0]?.view.section.scrollIntoView({ block: 'start' });
+  if (entries.length > 0) bringIntoViewWhenAnswered(entries[0].view);
   readFiles(entries);
 }
 
@@ -18,7 +33,6 @@ document.getElementById('files').addEventListener('change', (event) => {
 // A picture pasted anywhere on the page (Ctrl+V, Cmd+V) is read as a
 // dropped file is; each paste is named, so that results can be told apart.
 let pastes = 0;
-const pasteNote = document.getElementById('paste-note');
 const imageExtensions = { 'image/png': 'png', 'image/bmp': 'bmp', 'image/gif': 'gif', 'image/webp': 'webp', 'image/jpeg': 'jpg' };
 function pastedFile(blob) {
   pastes += 1;
@@ -29,12 +43,8 @@ function pastedFile(blob) {
 // there is none.
 function paste(blobs, otherKinds) {
   const pictures = blobs.filter((blob) => blob.type.startsWith('image/'));
-  if (pictures.length === 0) {
-    pasteNote.textContent = nothingPasted(otherKinds);
-    return;
-  }
-  pasteNote.textContent = '';
-  addFiles(pictures.map(pastedFile));
+  if (pictures.length === 0) say(nothingPasted(otherKinds));
+  else addFiles(pictures.map(pastedFile));
 }
 document.addEventListener('paste', (event) => {
   const data = event.clipboardData;
@@ -53,7 +63,7 @@ if (navigator.clipboard && typeof navigator.clipboard.read === 'function') {
     try {
       items = await navigator.clipboard.read();
     } catch (error) {
-      pasteNote.textContent = clipboardRefused(error.message || error.name);
+      say(clipboardRefused(error.name));
       return;
     }
     const blobs = [];
@@ -84,5 +94,7 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   dragDepth = 0;
   document.body.classList.remove('dragging');
-  addFiles(Array.from(event.dataTransfer.files));
+  const { files, types } = event.dataTransfer;
+  if (files.length > 0) addFiles(Array.from(files));
+  else say(nothingPasted(Array.from(new Set(types.map(pastedKind))), 'dropped'));
 });

@@ -8,7 +8,7 @@
 // the system at once.
 //
 // A file is handed over with its view, which hears `reading(worker)`, then
-// one of `settled(result, memory)`, `failed(message)` or `stalled(boundMs)`,
+// one of `settled(result, memory)`, `failed(message, errorName)` or `stalled(boundMs)`,
 // and publishes the time of its longest step through `stepTaken(ms)`.
 
 // Hooks for tests and benchmarks, in the page's address:
@@ -52,7 +52,7 @@ function startWorker() {
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => {
     event.preventDefault();
-    if (event.target === worker) settle((view) => view.failed(event.message), true);
+    if (event.target === worker) settle((view) => view.failed(event.message, ''), true);
   };
 }
 
@@ -113,7 +113,7 @@ function settle(finish, freshWorker) {
 }
 
 function onWorkerMessage(event) {
-  const { ready, progress, result, error } = event.data;
+  const { ready, progress, result, error, errorName } = event.data;
   // Nothing from a worker the page has ended counts.
   if (event.target !== worker) return;
   // Published for tests and benchmarks, which can then time a file without
@@ -123,7 +123,7 @@ function onWorkerMessage(event) {
   if (ready || progress !== undefined) {
     watch();
     if (progress === 'search') current.view.searching();
-  } else if (error !== undefined) settle((view) => view.failed(error), true);
+  } else if (error !== undefined) settle((view) => view.failed(error, errorName), true);
   else {
     const { moduleFailed, workBytes } = result;
     const fresh = moduleFailed || workBytes > memoryBound;

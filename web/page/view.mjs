@@ -1,15 +1,16 @@
 // The results, in the order the files were given: each with its answer
-// first (the list, whatever found it, or why there is none), then where in
-// the picture it is, then the console text the program printed, folded;
-// the toolbar and the comparison follow them as they come and go.
+// first (the list, whatever found it, or why there is none), then the
+// picture small and where in it the list is, then the console text the
+// program printed, folded; the list of files at the top, the toolbar and
+// the comparison follow them as they come and go.
 import { copyText } from './clipboard.mjs';
 import { showComparison } from './compare.mjs';
 import { showOverview } from './overview.mjs';
 import { showStrip } from './strip.mjs';
 import { forget, forgetWaiting } from './supervisor.mjs';
 import {
-  announcement, answerWords, failedWords, hex, isSearchAnswer, listText, picturePixel, removeLabel, stalledWords,
-  statusWords,
+  announcement, answerWords, compareWords, failedWords, fileGave, hex, isSearchAnswer, listText, picturePixel, removeLabel,
+  stalledWords, statusWords,
 } from './wording.mjs';
 
 const results = document.getElementById('results');
@@ -18,7 +19,7 @@ export const views = [];
 
 // What a result shows of the module's answer: its words, its list, the
 // line to draw magnified and where it lies, and the data published on it.
-function shownAnswer(answer, layout, overview) {
+function shownAnswer(name, answer, layout, overview) {
   const placed = answer.place !== null;
   // A line 21 that holds no list is drawn all the same, to show why.
   const line21 = answer.line21?.rgba ? answer.line21 : null;
@@ -38,14 +39,16 @@ function shownAnswer(answer, layout, overview) {
   if (answer.searched) data.searched = answer.rowsSearched;
   if (answer.searched && answer.rowsSearched < answer.height) data.partial = 'true';
   return {
-    ...answerWords(answer, layout),
+    ...answerWords(answer, layout, name),
     kind: answer.kind,
     grfids,
     end: placed ? answer.strip.outcome : undefined,
     strip: strip?.rgba ? strip : null,
     place,
     searchLine: placed && isSearchAnswer(answer.kind),
-    overview: placed ? overview : null,
+    // Every picture that was decoded is shown small; only a place is framed.
+    overview,
+    overviewPlace: placed ? answer.place : null,
     data,
   };
 }
@@ -53,40 +56,55 @@ function shownAnswer(answer, layout, overview) {
 // A result that did not come from the module: the worker failed or stalled.
 const unread = (words) => ({ ...words, kind: 'failed', grfids: [], strip: null, data: { kind: 'failed' } });
 
+let resultsMade = 0;
+
 export function createView(name) {
   const section = template.content.firstElementChild.cloneNode(true);
   const part = (selector) => section.querySelector(selector);
   const title = part('.name');
   title.textContent = name;
   title.title = name;
+  section.id = `result-${++resultsMade}`;
   section.dataset.state = 'waiting';
   section.setAttribute('aria-busy', 'true');
-  part('.status').textContent = statusWords.waiting;
   results.append(section);
+  const entry = fileEntry(name, section.id);
+  const status = (state) => {
+    part('.status').textContent = statusWords[state];
+    entry.gave(fileGave(state, null));
+  };
+  status('waiting');
 
   // The answer, once complete.
   let shown = null;
   const view = {
     section,
     name,
+    entry,
     // The list for the comparison and for copying all; null without one.
     list: () => (shown && shown.kind !== 'unconfirmed' && shown.grfids.length > 0
       ? { name, grfids: shown.grfids, cut: shown.end === 'cut' } : null),
     copyText: () => (shown ? listText(shown) : ''),
+    hasGrfids: () => shown !== null && shown.grfids.length > 0,
+    // Settled without a list to compare.
+    withoutList: () => shown !== null && view.list() === null,
     stepTaken(ms) {
       section.dataset.longestStepMs = Math.max(Number(section.dataset.longestStepMs ?? 0), Math.round(ms));
     },
     reading(worker) {
       section.dataset.state = 'reading';
       section.dataset.worker = worker;
-      part('.status').textContent = statusWords.reading;
+      status('reading');
     },
     // Line 21 held no list the game wrote: the whole picture is searched.
     searching() {
-      part('.status').textContent = statusWords.searching;
+      status('searching');
     },
-    failed(message) {
-      show('failed', unread(failedWords(message)));
+    // The browser's own message is kept for scripts; the page says what
+    // its kind of error means.
+    failed(message, errorName) {
+      section.dataset.error = message;
+      show('failed', unread(failedWords(errorName)));
     },
     stalled(boundMs) {
       show('failed', unread(stalledWords(boundMs)));
@@ -97,7 +115,7 @@ export function createView(name) {
     settled({ exitCode, console: text, answer, layout, overview }, { workBytes, fresh }) {
       Object.assign(section.dataset, { exitCode, workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
       part('.console').textContent = text;
-      show('done', shownAnswer(answer, layout, overview), layout);
+      show('done', shownAnswer(name, answer, layout, overview), layout);
     },
   };
   part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
@@ -125,14 +143,19 @@ export function createView(name) {
       part('.cut-mark').classList.toggle('hidden', answer.end !== 'cut');
       part('.unconfirmed-mark').classList.toggle('hidden', answer.kind !== 'unconfirmed');
     }
-    // Where neither found a list, the console text says the rest.
-    part('.console-box').open = !['read', 'found'].includes(answer.kind);
     if (answer.strip) showStrip(part, name, answer.strip, answer.place, layout, answer.searchLine);
-    if (answer.overview && answer.strip) showOverview(part, answer.kind, answer.overview, answer.place, answer.strip, layout);
+    if (answer.overview) {
+      showOverview(part, answer.kind, answer.overview, answer.overviewPlace, answer.overviewPlace && answer.strip, layout);
+    }
     section.dataset.state = state;
     section.removeAttribute('aria-busy');
     part('.status').textContent = '';
+    entry.settled(answer.data, fileGave(state, answer));
     announce(announcement(name, answer));
+    if (awaited === view) {
+      awaited = null;
+      pinned = view;
+    }
     resultsChanged();
   }
   return view;
@@ -141,9 +164,49 @@ export function createView(name) {
 // Takes a result off the page, ending its work if it is being read.
 function removeView(view) {
   view.section.remove();
+  view.entry.remove();
   views.splice(views.indexOf(view), 1);
+  if (pinned === view) pinned = null;
+  if (awaited === view) awaited = null;
   resultsChanged();
   forget(view);
+}
+
+// The list of files at the top: a line a file, with a link to its result
+// and what it gave, published as the result's answer is.
+const fileList = document.getElementById('file-list');
+function fileEntry(name, resultId) {
+  const item = document.createElement('li');
+  item.dataset.testid = 'file-entry';
+  const link = document.createElement('a');
+  link.href = `#${resultId}`;
+  link.textContent = name;
+  const gave = document.createElement('span');
+  gave.className = 'file-gave';
+  item.append(link, ': ', gave);
+  fileList.querySelector('ol').append(item);
+  return {
+    gave: (text) => { gave.textContent = text; },
+    settled(data, text) {
+      Object.assign(item.dataset, { kind: data.kind, count: data.count ?? 0 });
+      gave.textContent = text;
+    },
+    remove: () => item.remove(),
+  };
+}
+
+// The first result of the files last given is brought into view once its
+// answer is there, its headline at the top of the view, and kept there while
+// the page grows above it (the comparison, as the other answers come),
+// until the person scrolls or acts.
+let awaited = null;
+let pinned = null;
+export function bringIntoViewWhenAnswered(view) {
+  awaited = view;
+  pinned = null;
+}
+for (const type of ['wheel', 'touchstart', 'keydown', 'mousedown']) {
+  addEventListener(type, () => { pinned = null; }, { capture: true, passive: true });
 }
 
 // Said once to a screen reader, when a result is complete.
@@ -153,11 +216,19 @@ function announce(text) {
 }
 
 const toolbar = document.getElementById('toolbar');
+const copyAll = document.getElementById('copy-all');
 const compare = document.getElementById('compare');
 let comparison = '';
 function resultsChanged() {
   toolbar.hidden = views.length === 0;
-  comparison = showComparison(compare, views.map((view) => view.list()).filter(Boolean));
+  // Nothing to copy until some result holds a list: disabled, and says why.
+  copyAll.disabled = !views.some((view) => view.hasGrfids());
+  document.getElementById('copy-all-why').hidden = !copyAll.disabled;
+  // The list of files is worth its lines from two files on.
+  fileList.hidden = views.length < 2;
+  comparison = showComparison(compare, views.map((view) => view.list()).filter(Boolean),
+    views.filter((view) => view.withoutList()).map((view) => view.name));
+  pinned?.section.scrollIntoView({ block: 'start' });
 }
 
 document.getElementById('clear').addEventListener('click', () => {
@@ -170,3 +241,11 @@ document.getElementById('copy-all').addEventListener('click', () => {
   copyText(done.map((view) => `${view.name}\n${view.copyText()}`).join('\n\n'), document.getElementById('toolbar-note'));
 });
 document.getElementById('copy-compare').addEventListener('click', () => copyText(comparison, document.getElementById('compare-note')));
+// The table folds away under its sentence, and stays as the person left it.
+const fold = document.getElementById('fold-compare');
+fold.addEventListener('click', () => {
+  const open = fold.getAttribute('aria-expanded') !== 'true';
+  fold.setAttribute('aria-expanded', String(open));
+  fold.textContent = open ? compareWords.fold : compareWords.unfold;
+  document.getElementById('compare-body').hidden = !open;
+});

@@ -46,13 +46,13 @@ const isPartial = ({ searched, rowsSearched, height }) => searched && rowsSearch
 // The answer at the top of a result, for the module's `answer`: a headline,
 // where the list is or why there is none, and what else a person should
 // know. Every place is in the picture's own pixels.
-export function answerWords(answer, layout) {
+export function answerWords(answer, layout, name = '') {
   switch (answer.kind) {
     case 'read': return readWords(answer);
     case 'found': return foundWords(answer);
     case 'unconfirmed': return unconfirmedWords(answer, layout);
     case 'none': return { headline: noneHeadline, where: lineSentence(answer, layout), why: [noneSentence(answer, layout)] };
-    default: return refusedWords(answer, layout);
+    default: return { headline: noneHeadline, where: refusalSentence(answer, layout, name), why: [] };
   }
 }
 
@@ -172,58 +172,69 @@ function noneSentence(answer, layout) {
       ? `${lines}, all that could be read: it is damaged after them.`
       : `${lines}: ${restNotSearched[reason]}.`;
   }
+  // A place that scored below what the search keeps is not reported: the
+  // search knows no more than that none scored enough.
   const { largestScale } = layout;
-  return `None found by the search either: no place in all ${width} x ${height} pixels of this ` +
-    `${formatName(format)} picture looks like a list at all, on any line, from any pixel, with each pixel drawn ` +
-    `1 x 1 up to ${largestScale} x ${largestScale}. A picture holds the list only as the game showed it, in its ` +
-    'exact colours: resized by other than a whole factor, or saved with fewer or changed colours, it no longer does.';
+  return `None found by the search either: no place in the ${width} x ${height} pixels of this ` +
+    `${formatName(format)} picture, on any line, from any pixel, with each pixel drawn 1 x 1 up to ` +
+    `${largestScale} x ${largestScale}, stands out from the picture as a list does. A list of one or two GRFIDs in ` +
+    'colours the picture is full of can stand out too little to be found; and a picture holds the list only as the ' +
+    'game showed it, in its exact colours: resized by other than a whole factor, or saved with fewer or changed ' +
+    'colours, it no longer does.';
 }
 
-// A file that was not searched: what the game's reading said of it, and why
-// the search did not run.
-function refusedWords(answer, layout) {
+// A file that was not searched, in one sentence true to the file: empty,
+// unreadable, damaged, not a picture, or a kind the page does not read.
+const namedKinds = { png: 'PNG', pcx: 'PCX', bmp: 'BMP', gif: 'GIF', webp: 'WebP', jpg: 'JPEG', jpeg: 'JPEG' };
+function refusalSentence(answer, layout, fileName) {
   const { reason, format, width, height } = answer;
-  if (reason === 'empty') return { headline: noneHeadline, where: 'The file is empty.', why: [] };
-  if (reason === 'unreadable') {
-    const because = answer.systemError ? ` (${answer.systemError})` : '';
-    return { headline: noneHeadline, where: `The file could not be read${because}.`, why: [] };
-  }
   const size = `${width} x ${height}`;
   const name = formatName(format);
-  let why;
-  if (format === 'pcx') why = pcxSentence(layout);
-  else {
-    switch (reason) {
-      case 'lossy':
-        why = `A ${name} file changes colours as it is saved, so the list's exact colours are lost and the picture ` +
-          'was not searched: take the screenshot again and keep it as PNG (as the game saves it), or paste it ' +
-          'straight from the clipboard.';
-        break;
-      case 'too-large':
-        why = `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
-          `${Math.floor(layout.searchPixelLimit / 1e6)} million pixels.`;
-        break;
-      case 'out-of-memory':
-        why = width > 0 ? `There was not enough memory to search this ${size} picture.`
-          : 'There was not enough memory to read this file.';
-        break;
-      case 'unread-variant':
-        why = `This ${name} file is of a kind the page does not read (an animation, say), so it was not searched.`;
-        break;
-      case 'damaged':
-        why = `This ${name} file is damaged or cut short before any of its lines, so it was not searched.`;
-        break;
-      default:
-        why = 'This file is not a picture the page can search: it searches PNG, BMP, GIF and lossless WebP files.';
+  switch (reason) {
+    case 'empty': return 'The file is empty.';
+    case 'unreadable':
+      return `The file could not be read${answer.systemError ? ` (${answer.systemError})` : ''}.`;
+    case 'lossy':
+      return `A ${name} file changes colours as it is saved, so the list's exact colours are lost and the picture ` +
+        'was not searched: take the screenshot again and keep it as PNG (as the game saves it), or paste it ' +
+        'straight from the clipboard.';
+    case 'too-large':
+      return `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
+        `${Math.floor(layout.searchPixelLimit / 1e6)} million pixels.`;
+    case 'out-of-memory':
+      return width > 0 ? `This ${size} picture is too large for the memory this page may use.`
+        : 'This file is too large for the memory this page may use.';
+    case 'unread-variant':
+      return format === 'pcx'
+        ? 'This PCX file is of a kind the page does not read: it reads 256-colour PCX files, as the game saves them.'
+        : `This ${name} file is of a kind the page does not read (an animation, say), so it was not searched.`;
+    case 'damaged':
+      if (answer.lineReading === 'read-failed') return `This ${name} file could not be read to its end.`;
+      return format === 'pcx' ? 'This PCX file is damaged or cut short.'
+        : `This ${name} file is damaged or cut short before any of its lines, so it was not searched.`;
+    default: {
+      // The module tells kinds by their first bytes; a name that says
+      // otherwise is worth saying, as the file is not what it claims.
+      const named = namedKinds[fileName.match(/\.([A-Za-z]+)$/)?.[1].toLowerCase()];
+      return named ? `This file is named as a ${named} picture but does not hold one: it is damaged, cut short or ` +
+        'of another kind.'
+        : 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.';
     }
   }
-  return { headline: noneHeadline, where: lineSentence(answer, layout), why: [why] };
 }
 
-// A file the page's worker could not finish, with the browser's message
-// where it gave one.
-export function failedWords(message) {
-  return { headline: 'Not read', where: `The page could not run the program: ${message || 'the worker stopped'}.`, why: [] };
+// A file the page's worker could not finish, in plain words by the kind of
+// error the browser gave (its name); its own message is kept for scripts only.
+const failures = {
+  NotFoundError: 'The file could not be read: it was moved, renamed or deleted after it was chosen.',
+  NotReadableError: 'The file could not be read: the system did not let the browser read it.',
+};
+export function failedWords(errorName) {
+  return {
+    headline: 'Not read',
+    where: failures[errorName] ?? 'The page stopped with an error while reading this file, so it has no answer for it.',
+    why: [],
+  };
 }
 export function stalledWords(boundMs) {
   const seconds = `${Math.round(boundMs / 100) / 10} s`;
@@ -292,8 +303,13 @@ export const stripLabels = {
   more: (n) => `… ${n} more pixels`,
 };
 
-// The screenshot small: its caption and its name for a screen reader.
-export function overviewWords(kind, { line, pixel }) {
+// The screenshot small: its caption and its name for a screen reader;
+// `place` is null where nothing was found to frame.
+export function overviewWords(kind, place) {
+  if (place === null) {
+    return { caption: 'The whole picture: no list found in it', label: 'The whole picture, small, with no list found in it' };
+  }
+  const { line, pixel } = place;
   const what = kind === 'unconfirmed' ? 'the unconfirmed place' : 'the list';
   const where = `line ${line}${pixel > 0 ? ` from pixel ${pixel}` : ''}`;
   return {
@@ -302,7 +318,8 @@ export function overviewWords(kind, { line, pixel }) {
   };
 }
 
-// The comparison: its column heads, its cells, and one sentence above it.
+// The comparison: its column heads (a file's name, and a note on a list cut
+// short), its cells, and one sentence above it.
 export const compareWords = {
   grfid: 'GRFID',
   inAll: 'In all lists',
@@ -310,29 +327,58 @@ export const compareWords = {
   no: 'no',
   absent: '–',
   absentLabel: 'not in this list',
-  column: ({ name, cut }) => (cut ? `${name} (cut short)` : name),
+  cutNote: '(cut short)',
+  fold: 'Fold the table',
+  unfold: 'Show the table',
+  column: ({ name, cut }) => (cut ? `${name} ${compareWords.cutNote}` : name),
 };
-export function comparisonSummary({ lists, grfids, differ, sameOrder, anyCut }) {
+const namesList = (names) => (names.length === 1 ? names[0] : `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`);
+export function comparisonSummary({ lists, grfids, differ, sameOrder, anyCut, withoutList = [] }) {
   const shared = grfids - differ;
   const every = lists === 2 ? 'both' : `all ${lists}`;
   let summary;
   if (differ === 0) summary = `The same ${grfidCount(grfids)} in ${every}${sameOrder ? '' : ', but in another order'}.`;
+  else if (shared === 0) summary = `${grfidCount(differ)} differ${differ === 1 ? 's' : ''}; none is in ${every}.`;
   else {
     summary = `${grfidCount(differ)} differ${differ === 1 ? 's' : ''}; ${shared} ${shared === 1 ? 'is' : 'are'} in ` +
       `${every}${shared > 1 && !sameOrder ? ', in another order' : ''}.`;
   }
-  return anyCut ? `${summary} A list cut short may hold more than the picture shows.` : summary;
+  if (anyCut) summary += ' A list cut short may hold more than the picture shows.';
+  if (withoutList.length > 0) {
+    summary += ` No list was found in ${namesList(withoutList)}, so ${withoutList.length === 1 ? 'it is' : 'they are'} ` +
+      'left out.';
+  }
+  return summary;
 }
 
-// What a paste held, where it held no picture, and the clipboard's refusal.
+// The list of files at the top: what each gave, in a few words.
+export function fileGave(state, shown) {
+  if (shown === null) return statusWords[state] ?? statusWords.waiting;
+  const { kind, grfids, end } = shown;
+  switch (kind) {
+    case 'read':
+    case 'found': return `${grfidCount(grfids.length)}${end === 'cut' ? ', cut short' : ''}`;
+    case 'unconfirmed': return `${grfidCount(grfids.length)} unconfirmed`;
+    case 'none': return 'no list found';
+    case 'refused': return 'not searched';
+    default: return 'not read';
+  }
+}
+
+// What a paste or a drop held, where it held no picture, and the
+// clipboard's refusal, by the name of the browser's error.
 export function pastedKind(type) {
   if (type.startsWith('text/')) return 'text';
   return type ? `a file of type ${type}` : 'a file of unknown type';
 }
-export function nothingPasted(kinds) {
+export function nothingPasted(kinds, how = 'pasted') {
   const held = kinds.length === 0 ? 'nothing' : kinds.join(' and ');
-  return `Nothing was read: what was pasted holds no picture (it held ${held}).`;
+  return `Nothing was read: what was ${how} holds no picture (it held ${held}).`;
 }
-export const clipboardRefused = (why) =>
-  `The browser did not let the page read the clipboard (${why}); press Ctrl+V (Cmd+V on a Mac) instead.`;
+export function clipboardRefused(errorName) {
+  if (errorName === 'DataError') return nothingPasted([]);
+  const why = errorName === 'NotAllowedError' ? 'The browser did not let the page read the clipboard'
+    : 'The clipboard could not be read';
+  return `${why}: press Ctrl+V (Cmd+V on a Mac) to paste instead.`;
+}
 export const pastedName = (number, extension) => `Pasted picture ${number}.${extension}`;

@@ -27,13 +27,19 @@ const cases = [
     '1 GRFID differs; 2 are in both.',
     [['4D470101', 1, 1, 'yes'], ['DEADBEEF', 2, 2, 'yes'], ['00000042', null, 3, 'no']]],
   ['nothing in common', [list('a', [A]), list('b', [B])],
-    '2 GRFIDs differ; 0 are in both.',
+    '2 GRFIDs differ; none is in both.',
     [['4D470101', 1, null, 'no'], ['DEADBEEF', null, 1, 'no']]],
+  ['two files without a list named', [list('a', [A]), list('b', [A])],
+    'The same 1 GRFID in both. No list was found in c.png and d.jpg, so they are left out.',
+    [['4D470101', 1, 1, 'yes']], ['c.png', 'd.jpg']],
+  ['one file without a list named', [list('a', [A]), list('b', [B]), list('c', [A])],
+    '2 GRFIDs differ; none is in all 3. No list was found in d.jpg, so it is left out.',
+    [['4D470101', 1, null, 1, 'no'], ['DEADBEEF', null, 1, null, 'no']], ['d.jpg']],
 ];
 
-for (const [what, lists, summary, rows] of cases) {
+for (const [what, lists, summary, rows, withoutList] of cases) {
   test(what, () => {
-    const table = compareLists(lists);
+    const table = compareLists(lists, withoutList);
     assert.equal(table.summary, summary);
     assert.deepEqual(table.head, ['GRFID', ...lists.map(({ name, cut }) => (cut ? `${name} (cut short)` : name)), 'In all lists']);
     assert.deepEqual(table.rows.map((row) => [row.grfid, ...row.places, row.inAll ? 'yes' : 'no']), rows);

@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeSync, copyFileSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -62,9 +62,16 @@ let fixtures;
 let server;
 let chromium;
 
+// Ten files as a person brings them: lists read and found, one cut short,
+// one unconfirmed, none found, not searched, and one with a long name.
+const longColumnName = `${'a-long-screenshot-name-'.repeat(3)}1.png`;
+const tenFiles = ['list.pcx', 'screenshot.png', 'long-line.png', 'example-window.png', 'outside.pcx', 'short-rgb.png',
+  'no-list.gif', 'framed-2x.jpg', 'list-reordered.pcx', longColumnName];
+
 before(async () => {
   for (const name of ['screenshot.png', 'screenshot.pcx']) copyFileSync(join(repo, 'examples', name), path(name));
   fixtures = makeFixtures(files, fixtureMaker);
+  copyFileSync(path('list.pcx'), path(longColumnName));
   server = await serveDist();
   chromium = await launchChromium();
 });
@@ -125,9 +132,13 @@ async function copiedText(page, selector, index) {
   return page.evaluate(() => window.copiedTexts.at(-1));
 }
 
-// The overview of result `index` at its pixel (x, y): [r, g, b, a].
+// The overview of result `index` at the picture's pixel (x, y), in the
+// margin the picture sits in: [r, g, b, a].
 function overviewPixel(page, index, x, y) {
-  return page.$$eval('[data-testid=overview]', (all, i, x, y) => Array.from(all[i].getContext('2d').getImageData(x, y, 1, 1).data), index, x, y);
+  return page.$$eval('[data-testid=overview]', (all, i, x, y) => {
+    const margin = Number(all[i].dataset.margin);
+    return Array.from(all[i].getContext('2d').getImageData(x + margin, y + margin, 1, 1).data);
+  }, index, x, y);
 }
 
 // Where the all-zero slot after `count` GRFIDs starts.
@@ -150,7 +161,8 @@ describe('the page served from 127.0.0.1', () => {
     // The answer first: the list, from line 21, and the console text folded.
     assert.deepEqual([results[2].headline, results[2].where], ['3 GRFIDs', 'Read on line 21, as the game wrote it.']);
     assert.deepEqual([results[2].kind, results[2].count, results[2].line, results[2].pixel], ['read', '3', '21', '0']);
-    assert.deepEqual(results.map((result) => result.consoleOpen), [false, false, false, true, true, false]);
+    // The console text folded on every result, until the person opens it.
+    assert.deepEqual(results.map((result) => result.consoleOpen), [false, false, false, false, false, false]);
     assert.deepEqual(results.map((result) => result.exitCode), ['0', '0', '0', '1', '1', '0']);
     assert.match(results[3].console, /^libpng error: .*\n/m);
     assert.match(results[3].console, /\nERROR: Internal PNG error reading data\n/);
@@ -158,10 +170,9 @@ describe('the page served from 127.0.0.1', () => {
     // Pictures only where a list line was read; a search only where no GRFID was printed.
     assert.deepEqual(results.map((result) => result.strip !== null), [true, true, true, false, false, true]);
     assert.deepEqual(results.map((result) => result.kind), ['read', 'read', 'read', 'refused', 'none', 'read']);
-    // Where none was found, why first, in a person's words; what the search did after.
+    // Where none was found, why first, in a person's words: one sentence for a file not searched.
     assert.deepEqual([results[3].headline, results[3].where, results[3].why],
-      ['No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.',
-        'This PNG file is damaged or cut short before any of its lines, so it was not searched.']);
+      ['No GRFID list found', 'This PNG file is damaged or cut short before any of its lines, so it was not searched.', '']);
     assert.equal(results[4].where, 'The picture is too small to hold line 21.');
     assert.match(results[4].why, /^PCX files are not searched/);
     assert.deepEqual([results[3].line, results[3].count, results[4].count], [undefined, '0', '0']);
@@ -301,7 +312,7 @@ describe('the page served from 127.0.0.1', () => {
     assert.match(short.where, new RegExp(`^None found for certain: the place that looks most like a list, on line ${line} ` +
       `from pixel ${pixel}, stands out too little`));
     assert.match(short.why, /this place scores \d+ of the \d+ points the search asks of a list/);
-    assert.equal(short.consoleOpen, true);
+    assert.equal(short.consoleOpen, false);
     assert.equal(await copiedText(page, '.copy', 0), `${ids(grfids)}\n… unconfirmed: too little to tell from the picture`);
     await assertKeyColours(page, 0, short.strip, key, 'short-rgb.png');
     assert.notEqual(short.overview, null);
@@ -330,17 +341,16 @@ describe('the page served from 127.0.0.1', () => {
     const names = ['framed-2x.jpg', 'framed-2x-lossy.webp', 'too-large.png', 'list.pcx'];
     const [jpeg, lossy, tooLarge, next] = await chooseFiles(page, names.map(path));
     // The advice that helps: a JPEG converted to PNG still has the colours JPEG changed.
-    assert.match(jpeg.why, /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/);
-    assert.match(lossy.why, /^A lossy WebP file changes colours/);
-    assert.match(tooLarge.why, /^This picture, 20000 x 20000 pixels, is too large to search/);
+    // One sentence each, true to the file.
+    assert.match(jpeg.where, /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/);
+    assert.match(lossy.where, /^A lossy WebP file changes colours/);
+    assert.match(tooLarge.where, /^This picture, 20000 x 20000 pixels, is too large to search/);
     for (const result of [jpeg, lossy, tooLarge]) {
-      assert.deepEqual([result.kind, result.headline, result.grfids, result.strip, result.consoleOpen],
-        ['refused', 'No GRFID list found', '', null, true]);
+      assert.deepEqual([result.kind, result.headline, result.why, result.grfids, result.strip, result.consoleOpen],
+        ['refused', 'No GRFID list found', '', '', null, false]);
       // No console terms in the sentences a person reads first.
-      assert.doesNotMatch(`${result.where} ${result.why}`, /exit code|sample|slot|channel/i);
+      assert.doesNotMatch(result.where, /exit code|sample|slot|channel/i);
     }
-    assert.equal(jpeg.where, 'It is not a PNG or PCX file, the kinds the game saves.');
-    assert.equal(tooLarge.where, 'The file is damaged, cut short, or not a picture the game saved.');
     assert.equal(tooLarge.console, nativeConsole('too-large.png'));
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
@@ -379,7 +389,7 @@ describe('the page served from 127.0.0.1', () => {
       assert.equal(result.console, nativeConsole(name), name);
       assert.deepEqual([result.kind, result.headline, result.where], ['none', 'No GRFID list found',
         'It is not a PNG or PCX file, the kinds the game saves.'], name);
-      assert.match(result.why, /^None found by the search either: no place in all 50 x 10 pixels of this GIF picture/, name);
+      assert.match(result.why, /^None found by the search either: no place in the 50 x 10 pixels of this GIF picture/, name);
     }
     assert.match(results[1].console, /Not enough memory/);
     await page.close();
@@ -390,18 +400,18 @@ describe('the page served from 127.0.0.1', () => {
   // its sentence, and the example chosen after it reads.
   const hostileFiles = [
     // A first chunk that claims nearly 4 GiB: neither lossless nor lossy WebP.
-    ['riff-chunk-fffffff8.webp', /^This file is not a picture the page can search/],
-    ['riff-chunk-ffffff00.webp', /^This file is not a picture the page can search/],
+    ['riff-chunk-fffffff8.webp', /^This file is named as a WebP picture but does not hold one/],
+    ['riff-chunk-ffffff00.webp', /^This file is named as a WebP picture but does not hold one/],
     ['interlaced-16384x8192-cut.png', /^This PNG file is damaged or cut short before any of its lines, so it was not searched\.$/],
     // Refused from its header, before the browser decodes it.
     ['one-colour-20000x8000.gif', /^This picture, 20000 x 8000 pixels, is too large to search/],
-    ['one-colour-16000x8000.gif', /^None found by the search either: no place in all 16000 x 8000 pixels of this GIF picture/],
-    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either: no place in all 16000 x 8000 pixels of this BMP picture/],
+    ['one-colour-16000x8000.gif', /^None found by the search either: no place in the 16000 x 8000 pixels of this GIF picture/],
+    ['one-colour-rle8-16000x8000.bmp', /^None found by the search either: no place in the 16000 x 8000 pixels of this BMP picture/],
     // The even lines and all above the cut were complete: the list on line 22
     // is among them, and the answer says which lines were searched.
     ['interlaced-rgb-cut.png', /^Only lines 0 to \d+ of the picture's 40 were searched: the rest of the file is damaged or cut short\.$/],
     // Its picture after a 2 MiB colour profile, which is not applied.
-    ['lossless-icc.webp', /^None found by the search either: no place in all 300 x 200 pixels of this lossless WebP picture/],
+    ['lossless-icc.webp', /^None found by the search either: no place in the 300 x 200 pixels of this lossless WebP picture/],
   ];
   for (const [name, sentence] of hostileFiles) {
     test(`${name} settles, and the example after it reads`, async () => {
@@ -409,7 +419,8 @@ describe('the page served from 127.0.0.1', () => {
       const [hostile, example] = await chooseFiles(page, [path(name), path('screenshot.png')]);
       assert.equal(hostile.state, 'done');
       assert.equal(hostile.console, nativeConsole(name));
-      assert.match(hostile.why, sentence);
+      // A file not searched says why in one sentence; a search that found none, after line 21's.
+      assert.match(hostile.kind === 'refused' ? hostile.where : hostile.why, sentence);
       if (fixtures[name].found) {
         assert.equal(hostile.grfids, ids(fixtures[name].grfids));
         assert.deepEqual([hostile.where, hostile.partial], ['Found by the search on line 22 from pixel 0.', 'true']);
@@ -535,7 +546,9 @@ describe('the page served from 127.0.0.1', () => {
       const { overview } = results[i];
       const [line, pixel, scale] = [results[i].line, results[i].pixel, results[i].scale].map(Number);
       const step = Math.max(Math.ceil(width / 480), Math.ceil(height / 320));
-      assert.deepEqual([overview.width, overview.height, overview.step], [Math.ceil(width / step), Math.ceil(height / step), String(step)], name);
+      const margin = 2 * Number(overview.margin);
+      assert.deepEqual([overview.width - margin, overview.height - margin, overview.step],
+        [Math.ceil(width / step), Math.ceil(height / step), String(step)], name);
       const [left, top] = [Math.floor(pixel / step), Math.floor(line / step)];
       assert.deepEqual([overview.markLeft, overview.markTop], [String(left), String(top)], name);
       // The frame's red, just above the list's place.
@@ -657,11 +670,284 @@ describe('the page served from 127.0.0.1', () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
     assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
-    assert.deepEqual([huge.kind, huge.answer.reason, huge.where],
-      ['refused', 'out-of-memory', 'The picture is too large for the memory this page may use.']);
+    assert.deepEqual([huge.kind, huge.answer.reason], ['refused', 'out-of-memory']);
+    assert.match(huge.where, /^This \d+ x \d+ picture is too large for the memory this page may use\.$/);
     assert.equal(huge.strip, null);
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
+  });
+
+  // Where the view's top is, and where a result's headline stands in it.
+  const headlineInView = (page, index) => page.$$eval('[data-testid=result]', (all, i) => ({
+    sectionTop: all[i].getBoundingClientRect().top,
+    headlineTop: all[i].querySelector('[data-testid=headline]').getBoundingClientRect().top,
+    height: window.innerHeight,
+  }), index);
+
+  for (const [setting, viewport] of [
+    ['light, 1280 x 900', { width: 1280, height: 900 }],
+    ['a phone, 390 x 844', { width: 390, height: 844, isMobile: true, hasTouch: true }],
+  ]) {
+    test(`a later result is brought into view with its headline at the top, while the comparison grows above it: ${setting}`, async () => {
+      const { page } = await openPage(server.url, viewport);
+      await chooseFiles(page, [path('example-window.png')]);
+      const rowsBefore = await page.$$eval('[data-testid=compare-table] tbody tr', (rows) => rows.length);
+      // list.pcx is answered first; the window capture's search after it adds its GRFIDs to the comparison above.
+      await chooseFiles(page, ['list.pcx', 'example-window.bmp', 'screenshot.pcx'].map(path));
+      const rowsAfter = await page.$$eval('[data-testid=compare-table] tbody tr', (rows) => rows.length);
+      assert.ok(rowsAfter > rowsBefore, `${rowsBefore} then ${rowsAfter} rows`);
+      const { sectionTop, headlineTop, height } = await headlineInView(page, 1);
+      assert.ok(sectionTop >= 0 && headlineTop < height / 5, `headline at ${headlineTop} of ${height}, result at ${sectionTop}`);
+      await page.close();
+    });
+  }
+
+  test('nothing to copy: the toolbar hidden on an empty page, Copy all disabled and saying why, the clipboard left alone', async () => {
+    const { page } = await openPage(server.url);
+    await page.evaluate(() => {
+      window.copiedTexts = [];
+      navigator.clipboard.writeText = async (text) => { window.copiedTexts.push(text); };
+    });
+    const shown = (selector) => page.$eval(selector, (element) => element.offsetParent !== null);
+    // Each button that can copy and is there to press.
+    const copyButtons = () => page.$$eval('button', (all) => all
+      .filter((button) => /copy/i.test(button.textContent) && button.offsetParent !== null && !button.disabled)
+      .map((button) => button.textContent));
+    assert.deepEqual([await shown('#toolbar'), await shown('#copy-all'), await shown('#clear')], [false, false, false]);
+    await chooseFiles(page, [path('damaged.png'), path('framed-2x.jpg')]);
+    assert.deepEqual([await shown('#copy-all'), await page.$eval('#copy-all', (button) => button.disabled)], [true, true]);
+    assert.equal(await page.$eval('#copy-all-why', (why) => (why.offsetParent !== null ? why.textContent : null)), 'No list to copy yet.');
+    assert.deepEqual(await copyButtons(), []);
+    await page.$eval('#copy-all', (button) => button.click());
+    assert.deepEqual(await page.evaluate(() => window.copiedTexts), []);
+    // With a list, it copies, and says nothing more of why not.
+    await chooseFiles(page, [path('list.pcx')]);
+    assert.deepEqual(await copyButtons(), ['Copy all lists', 'Copy GRFIDs']);
+    assert.equal(await shown('#copy-all-why'), false);
+    await page.click('#copy-all');
+    assert.match(await page.evaluate(() => window.copiedTexts.at(-1)), /^damaged\.png\nnone found\n\nframed-2x\.jpg\nnone found\n\nlist\.pcx\n/);
+    await page.close();
+  });
+
+  test('a paste or a drop that reads nothing says so where the person is looking, until dismissed', async () => {
+    const { page } = await openPage(server.url);
+    await chooseFiles(page, ['example-window.png', 'list.pcx'].map(path));
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    const note = () => page.$eval('#paste-note', (element) => {
+      const box = element.getBoundingClientRect();
+      return { text: element.textContent, seen: box.width > 1 && box.top >= 0 && box.bottom <= window.innerHeight };
+    });
+    assert.ok(await page.evaluate(() => window.scrollY > 1000));
+    await pasteOnPage(page, [{ type: 'text/plain', text: '4D470101' }]);
+    assert.deepEqual(await note(), { text: 'Nothing was read: what was pasted holds no picture (it held text).', seen: true });
+    await page.click('#dismiss-notice');
+    assert.equal((await note()).seen, false);
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.setData('text/uri-list', 'https://example.org/');
+      document.querySelector('footer').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    assert.deepEqual(await note(), { text: 'Nothing was read: what was dropped holds no picture (it held text).', seen: true });
+    await page.close();
+  });
+
+  test('a refused clipboard is said in plain words, not the browser\'s', async () => {
+    const { page } = await openPage(server.url);
+    await page.evaluate(() => {
+      navigator.clipboard.read = async () => {
+        throw new DOMException('Failed to execute \'read\' on \'Clipboard\': Read permission denied.', 'NotAllowedError');
+      };
+    });
+    await page.click('#paste');
+    await page.waitForFunction(() => document.getElementById('paste-note').textContent !== '');
+    assert.equal(await page.$eval('#paste-note', (element) => element.textContent),
+      'The browser did not let the page read the clipboard: press Ctrl+V (Cmd+V on a Mac) to paste instead.');
+    await page.close();
+  });
+
+  test('a file gone before it is read is said so in plain words, the browser\'s own message kept for scripts', async () => {
+    // The first file is held before it is read; taking it away lets the second go to a new worker, after its file is gone.
+    const { page } = await openPage(`${server.url}?hold-search=list.pcx`);
+    copyFileSync(path('list-reordered.pcx'), path('gone.pcx'));
+    await (await page.$('#files')).uploadFile(path('list.pcx'), path('gone.pcx'));
+    await page.waitForFunction(() => document.querySelector('[data-testid=result]')?.dataset.state === 'reading');
+    rmSync(path('gone.pcx'));
+    await page.$eval('.remove', (button) => button.click());
+    await waitForResults(page, 1);
+    const [gone] = await readResults(page);
+    assert.deepEqual([gone.name, gone.state, gone.headline, gone.where],
+      ['gone.pcx', 'failed', 'Not read', 'The file could not be read: it was moved, renamed or deleted after it was chosen.']);
+    assert.notEqual(await page.$eval('[data-testid=result]', (section) => section.dataset.error ?? ''), '');
+    await page.close();
+  });
+
+  test('a file not searched gets one sentence, true to the file', async () => {
+    const { page } = await openPage(server.url);
+    const cases = [
+      ['empty.png', 'The file is empty.'],
+      ['one-byte.png', 'This file is named as a PNG picture but does not hold one: it is damaged, cut short or of another kind.'],
+      ['notes.txt', 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.'],
+      ['damaged.png', 'This PNG file is damaged or cut short before any of its lines, so it was not searched.'],
+      ['framed-2x.jpg', /^A JPEG file changes colours as it is saved/],
+    ];
+    const results = await chooseFiles(page, cases.map(([name]) => path(name)));
+    for (const [i, [name, sentence]] of cases.entries()) {
+      const { kind, headline, where, why, console: text } = results[i];
+      assert.deepEqual([kind, headline, why], ['refused', 'No GRFID list found', ''], name);
+      if (sentence instanceof RegExp) assert.match(where, sentence, name);
+      else assert.equal(where, sentence, name);
+      assert.equal(text, nativeConsole(name), name);
+    }
+    await page.close();
+  });
+
+  test('every result that was decoded shows its picture, framed only where a place was found; the console text stays folded', async () => {
+    const { page } = await openPage(server.url);
+    const names = ['no-list.gif', 'short-rgb.png', 'screenshot.png', 'example-window.png', 'framed-2x.jpg'];
+    const results = await chooseFiles(page, names.map(path));
+    assert.deepEqual(results.map((result) => result.overview !== null), [true, true, true, true, false]);
+    assert.deepEqual(results.map((result) => result.overview?.frameLeft !== undefined), [false, true, true, true, false]);
+    assert.deepEqual(results.map((result) => result.consoleOpen), names.map(() => false));
+    // No frame drawn on a picture without a list: no red of the frame's anywhere on it.
+    const reds = await page.$eval('[data-testid=overview]', (canvas) => {
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i] === 224 && data[i + 1] === 0 && data[i + 2] === 0) count += 1;
+      return count;
+    });
+    assert.equal(reds, 0);
+    assert.equal(await page.$eval('.overview-caption', (caption) => caption.textContent), 'The whole picture: no list found in it');
+    // The console's usage text, where it has one, is said in the page's words beside it.
+    assert.match(results[0].console, /Usage:/);
+    assert.match(await page.$eval('.console-note', (note) => note.textContent), /reads line 21 of 256-colour PNG and PCX files alone/);
+    await page.close();
+  });
+
+  test('the red frame stays whole where the list touches the picture\'s left or right edge', async () => {
+    const { page } = await openPage(server.url);
+    // The example enlarged from pixel 0, and a capture cropped through its list.
+    const names = ['example-2x.png', 'edge-window.png'];
+    const results = await chooseFiles(page, names.map(path));
+    for (const [i, name] of names.entries()) {
+      const { frameLeft, frameTop, frameWidth, frameHeight } = results[i].overview;
+      const [x, y, w, h] = [frameLeft, frameTop, frameWidth, frameHeight].map(Number);
+      // The white outside the red, 2 pixels past the frame's path, is within the canvas.
+      assert.ok(x - 2 >= 0 && y - 2 >= 0, `${name}: frame at ${x}, ${y}`);
+      assert.ok(x + w + 2 <= results[i].overview.width && y + h + 2 <= results[i].overview.height, `${name}: frame to ${x + w}, ${y + h}`);
+      // Each side's middle is drawn red.
+      const sides = [[x, y + h / 2], [x + w, y + h / 2], [x + w / 2, y], [x + w / 2, y + h]];
+      for (const [sx, sy] of sides) {
+        const drawn = await page.$$eval('[data-testid=overview]', (all, i, sx, sy) => Array.from(all[i].getContext('2d')
+          .getImageData(Math.floor(sx - 0.5), Math.floor(sy - 0.5), 1, 1).data), i, sx, sy);
+        assert.ok(isMark(drawn), `${name}: side at ${sx}, ${sy} is ${drawn}`);
+      }
+    }
+    await page.close();
+  });
+
+
+  test('ten files: a line for each at the top with what it gave, each answer one step away, the comparison folds and keeps its head', async () => {
+    const { page } = await openPage(server.url, { width: 1280, height: 900 });
+    const results = await chooseFiles(page, tenFiles.map(path));
+    const entries = await page.$$eval('[data-testid=file-entry]', (all) => all.map((item) => ({
+      name: item.querySelector('a').textContent,
+      target: item.querySelector('a').hash,
+      gave: item.querySelector('.file-gave').textContent,
+      kind: item.dataset.kind,
+      count: item.dataset.count,
+    })));
+    assert.deepEqual(entries.map((entry) => [entry.name, entry.gave, entry.kind]), [
+      ['list.pcx', '3 GRFIDs', 'read'], ['screenshot.png', `${results[1].count} GRFIDs`, 'read'],
+      ['long-line.png', '118 GRFIDs', 'read'], ['example-window.png', '7 GRFIDs', 'found'],
+      ['outside.pcx', '1 GRFID, cut short', 'read'], ['short-rgb.png', '1 GRFID unconfirmed', 'unconfirmed'],
+      ['no-list.gif', 'no list found', 'none'], ['framed-2x.jpg', 'not searched', 'refused'],
+      ['list-reordered.pcx', '3 GRFIDs', 'read'], [longColumnName, '3 GRFIDs', 'read'],
+    ]);
+    assert.deepEqual(entries.map((entry) => entry.count), results.map((result) => result.count));
+    // From the top, one click on a line brings its result's answer into view.
+    const ids = await page.$$eval('[data-testid=result]', (all) => all.map((section) => `#${section.id}`));
+    assert.deepEqual(entries.map((entry) => entry.target), ids);
+    for (const [i, entry] of entries.entries()) {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.click(`[data-testid=file-entry] a[href="${entry.target}"]`);
+      const { headlineTop, height } = await headlineInView(page, i);
+      assert.ok(headlineTop >= 0 && headlineTop < height - 40, `${entry.name}: headline at ${headlineTop} of ${height}`);
+    }
+    // The sentence names the files without a list.
+    const summary = await page.$eval('[data-testid=compare-summary]', (element) => element.textContent);
+    assert.match(summary, / none is in all 7\. .*No list was found in short-rgb\.png, no-list\.gif and framed-2x\.jpg, so they are left out\.$/);
+    // The head row stays in view as the table scrolls in its box.
+    const head = await page.$eval('.table-scroll', (box) => {
+      box.scrollTop = box.scrollHeight;
+      const row = box.querySelector('thead th').getBoundingClientRect();
+      return { scrolled: box.scrollTop, boxTop: box.getBoundingClientRect().top, rowTop: row.top, boxHeight: box.clientHeight };
+    });
+    assert.ok(head.scrolled > 0 && Math.abs(head.rowTop - head.boxTop) <= 1, JSON.stringify(head));
+    // A long name shortened on one line, whole in its title and its text; no name broken mid-word.
+    const columns = await page.$$eval('thead th[title]', (all) => all.map((th) => {
+      const name = th.querySelector('.column-name');
+      const lines = Math.round(name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight));
+      return { title: th.title, text: name.textContent, lines, shortened: name.scrollWidth > name.clientWidth };
+    }));
+    assert.deepEqual(columns.map((column) => column.lines), columns.map(() => 1));
+    const long = columns.find((column) => column.title === longColumnName);
+    assert.deepEqual([long.text, long.shortened], [longColumnName, true]);
+    // Folded away: the sentence stays, the table goes; and back.
+    const tableShown = () => page.$eval('.table-scroll', (box) => box.offsetParent !== null);
+    await page.click('#fold-compare');
+    assert.deepEqual([await tableShown(), await page.$eval('#fold-compare', (button) => button.getAttribute('aria-expanded')),
+      await page.$eval('[data-testid=compare-summary]', (element) => element.offsetParent !== null)], [false, 'false', true]);
+    await page.click('#fold-compare');
+    assert.equal(await tableShown(), true);
+    await page.close();
+  });
+
+  test('the rows that differ are shaded with a contrast a person can see, light and dark', async () => {
+    const { page } = await openPage(server.url);
+    await chooseFiles(page, ['list.pcx', 'outside.pcx'].map(path));
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      const ratio = await page.evaluate(() => {
+        const luminance = (colour) => {
+          const [r, g, b] = colour.match(/\d+/g).slice(0, 3).map((c) => {
+            const v = Number(c) / 255;
+            return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+          });
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const background = (selector) => luminance(getComputedStyle(document.querySelector(selector)).backgroundColor);
+        const [a, b] = [background('tr.differs td'), background('[data-testid=compare]')];
+        return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      });
+      assert.ok(ratio >= 1.25, `${scheme}: ${ratio.toFixed(2)}`);
+    }
+    await page.close();
+  });
+
+  // Whole pages to look at as a person would, written beside the built page
+  // (build-web/page-views/): in each, nothing scrolls sideways and every
+  // strip and small picture is drawn.
+  test('whole-page views, light and dark, of one file and of ten files', async () => {
+    const views = join(distDir, '..', 'page-views');
+    mkdirSync(views, { recursive: true });
+    for (const [label, names] of [['one-file', ['example-window.png']], ['ten-files', tenFiles]]) {
+      for (const scheme of ['light', 'dark']) {
+        const page = await chromium.browser.newPage();
+        page.setDefaultTimeout(hangGuardMs);
+        await page.setViewport({ width: 1280, height: 900 });
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        await page.goto(server.url);
+        await chooseFiles(page, names.map(path));
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const height = await page.evaluate(() => document.documentElement.scrollHeight);
+        await page.setViewport({ width: 1280, height });
+        await page.waitForFunction(() => [...document.querySelectorAll('[data-testid=strip]')]
+          .every((canvas) => canvas.closest('.hidden') || canvas.dataset.drawn === 'true'));
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth), 0, `${label}, ${scheme}`);
+        await page.screenshot({ path: join(views, `${label}-${scheme}.png`), fullPage: true });
+        await page.close();
+      }
+    }
   });
 
   // Every state a person meets, in the light and the dark setting.
@@ -676,15 +962,21 @@ describe('the page served from 127.0.0.1', () => {
     ['not searched', ['framed-2x.jpg']],
     ['found only unconfirmed', ['short-rgb.png']],
     ['compared', ['screenshot.png', 'list.pcx']],
+    ['nothing found, the picture shown', ['no-list.gif']],
+    ['named as a picture but not one, nothing to copy', ['one-byte.png']],
+    ['ten files listed and compared', tenFiles],
+    ['the comparison folded', ['list.pcx', 'outside.pcx'], '', undefined, (page) => page.click('#fold-compare')],
+    ['a paste that read nothing', [], '', undefined, (page) => pasteOnPage(page, [{ type: 'text/plain', text: 'x' }])],
   ];
   const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-  for (const [state, names, hook = '', resultState] of axeStates) {
+  for (const [state, names, hook = '', resultState, act] of axeStates) {
     test(`axe finds no accessibility violation: ${state}, light and dark`, async () => {
       const { page } = await openPage(`${server.url}${hook}`);
       if (hook) {
         await (await page.$('#files')).uploadFile(...names.map(path));
         await page.waitForFunction((wanted) => document.querySelector('[data-testid=result]')?.dataset.state === wanted, {}, resultState);
       } else if (names.length > 0) await chooseFiles(page, names.map(path));
+      await act?.(page);
       await page.evaluate(axeSource);
       for (const scheme of ['light', 'dark']) {
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);

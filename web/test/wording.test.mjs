@@ -4,7 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  answerWords, failedWords, listText, stalledWords, stopSentence, stripWords,
+  answerWords, clipboardRefused, failedWords, fileGave, listText, stalledWords, stopSentence, stripWords,
 } from '../page/wording.mjs';
 
 const layout = { listLine: 21, largestScale: 4, searchPixelLimit: 2 ** 27, slotWidth: 16 };
@@ -17,9 +17,11 @@ function line({ grfids = [], outcome = 'zero-slot', stopPixel = 16 + 16 * grfids
   return { width, rgba, indexes: indexes ?? null, grfids, outcome, stopPixel, repeatedPixel };
 }
 
-// An answer as the worker hands it over; `strip` places it.
-function answer({ kind, strip = null, place = null, line21 = null, ...rest }) {
+// An answer as the worker hands it over, for a file named `fileName`;
+// `strip` places it.
+function answer({ kind, strip = null, place = null, line21 = null, ...rest }, fileName = 'shot.png') {
   return {
+    fileName,
     kind, reason: 'none', lineReading: 'not-game-kind', format: 'png', width: 640, height: 480, searched: false,
     rowsSearched: 0, evidence: 0, enoughEvidence: 24, others: 0, strip, line21,
     place: strip ? { line: 21, pixel: 0, scale: 1, ...place } : null,
@@ -83,13 +85,14 @@ const cases = [
   ['none: line 21 ends before its first GRFID',
     answer({ kind: 'none', lineReading: 'read', ...searchedWhole, line21: line({ outcome: 'line-end' }) }),
     'No GRFID list found', 'Line 21 holds a list\'s key, but ends before its first GRFID.', /^None found/],
-  ['none in a whole GIF',
+  ['none in a whole GIF: only what the search knows, that no place scored enough',
     answer({ kind: 'none', format: 'gif', width: 16000, height: 8000, searched: true, rowsSearched: 8000 }),
     'No GRFID list found', 'It is not a PNG or PCX file, the kinds the game saves.',
-    'None found by the search either: no place in all 16000 x 8000 pixels of this GIF picture looks like a list at ' +
-      'all, on any line, from any pixel, with each pixel drawn 1 x 1 up to 4 x 4. A picture holds the list only as ' +
-      'the game showed it, in its exact colours: resized by other than a whole factor, or saved with fewer or ' +
-      'changed colours, it no longer does.'],
+    'None found by the search either: no place in the 16000 x 8000 pixels of this GIF picture, on any line, from any ' +
+      'pixel, with each pixel drawn 1 x 1 up to 4 x 4, stands out from the picture as a list does. A list of one or ' +
+      'two GRFIDs in colours the picture is full of can stand out too little to be found; and a picture holds the ' +
+      'list only as the game showed it, in its exact colours: resized by other than a whole factor, or saved with ' +
+      'fewer or changed colours, it no longer does.'],
   ['none in the lines of a PNG before its damage',
     answer({ kind: 'none', lineReading: 'damaged', ...searchedPart(12, 'damaged') }),
     'No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.',
@@ -98,33 +101,39 @@ const cases = [
     answer({ kind: 'none', format: 'bmp', ...searchedPart(12, 'out-of-memory') }),
     'No GRFID list found', 'It is not a PNG or PCX file, the kinds the game saves.',
     'None found by the search in the first 12 of the 480 lines of this BMP file: there was not enough memory for the rest.'],
+  // A file not searched: one sentence, true to the file.
   ['refused: JPEG', answer({ kind: 'refused', format: 'jpeg', reason: 'lossy' }),
-    'No GRFID list found', 'It is not a PNG or PCX file, the kinds the game saves.',
-    /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/],
+    'No GRFID list found', /^A JPEG file changes colours as it is saved, .* take the screenshot again and keep it as PNG/, ''],
   ['refused: lossy WebP', answer({ kind: 'refused', format: 'webp-lossy', reason: 'lossy' }),
-    'No GRFID list found', /not a PNG or PCX/, /^A lossy WebP file changes colours/],
+    'No GRFID list found', /^A lossy WebP file changes colours/, ''],
   ['refused: too large', answer({ kind: 'refused', lineReading: 'damaged', reason: 'too-large', width: 20000, height: 20000 }),
-    'No GRFID list found', 'The file is damaged, cut short, or not a picture the game saved.',
-    'This picture, 20000 x 20000 pixels, is too large to search: the page searches pictures of up to 134 million pixels.'],
+    'No GRFID list found',
+    'This picture, 20000 x 20000 pixels, is too large to search: the page searches pictures of up to 134 million pixels.', ''],
   ['refused: a GIF cut before its size', answer({ kind: 'refused', format: 'gif', reason: 'damaged', width: 0, height: 0 }),
-    'No GRFID list found', 'It is not a PNG or PCX file, the kinds the game saves.',
-    'This GIF file is damaged or cut short before any of its lines, so it was not searched.'],
+    'No GRFID list found', 'This GIF file is damaged or cut short before any of its lines, so it was not searched.', ''],
+  ['refused: a damaged PCX file', answer({ kind: 'refused', format: 'pcx', lineReading: 'damaged', reason: 'damaged' }),
+    'No GRFID list found', 'This PCX file is damaged or cut short.', ''],
   ['refused: an animated WebP', answer({ kind: 'refused', format: 'webp-lossless', reason: 'unread-variant' }),
-    'No GRFID list found', /not a PNG or PCX/, 'This lossless WebP file is of a kind the page does not read (an animation, say), so it was not searched.'],
-  ['refused: a PCX file too large for the memory', answer({ kind: 'refused', format: 'pcx', lineReading: 'out-of-memory', reason: 'out-of-memory' }),
-    'No GRFID list found', 'The picture is too large for the memory this page may use.', /^PCX files are not searched/],
-  ['refused: a GIF too large for the memory', answer({ kind: 'refused', format: 'gif', reason: 'out-of-memory', width: 9000, height: 9000 }),
-    'No GRFID list found', /not a PNG or PCX/, 'There was not enough memory to search this 9000 x 9000 picture.'],
-  ['refused: not a picture', answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }),
-    'No GRFID list found', 'It is not a PNG or PCX file, the kinds the game saves.',
-    'This file is not a picture the page can search: it searches PNG, BMP, GIF and lossless WebP files.'],
-  ['refused: empty', answer({ kind: 'refused', format: 'unknown', reason: 'empty' }), 'No GRFID list found', 'The file is empty.', ''],
+    'No GRFID list found', 'This lossless WebP file is of a kind the page does not read (an animation, say), so it was not searched.', ''],
+  ['refused: a PCX file of more than 256 colours', answer({ kind: 'refused', format: 'pcx', lineReading: 'unsupported-kind', reason: 'unread-variant' }),
+    'No GRFID list found', 'This PCX file is of a kind the page does not read: it reads 256-colour PCX files, as the game saves them.', ''],
+  ['refused: a PCX file too large for the memory',
+    answer({ kind: 'refused', format: 'pcx', lineReading: 'out-of-memory', reason: 'out-of-memory', width: 65535, height: 65535 }),
+    'No GRFID list found', 'This 65535 x 65535 picture is too large for the memory this page may use.', ''],
+  ['refused: a file too large for the memory before its size is known',
+    answer({ kind: 'refused', format: 'gif', reason: 'out-of-memory', width: 0, height: 0 }),
+    'No GRFID list found', 'This file is too large for the memory this page may use.', ''],
+  ['refused: not a picture', answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }, 'notes.txt'),
+    'No GRFID list found', 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.', ''],
+  ['refused: named as a picture, but not one', answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }, 'x.PNG'),
+    'No GRFID list found', 'This file is named as a PNG picture but does not hold one: it is damaged, cut short or of another kind.', ''],
+  ['refused: empty', answer({ kind: 'refused', format: 'unknown', reason: 'empty' }, 'x.png'), 'No GRFID list found', 'The file is empty.', ''],
   ['refused: unreadable', answer({ kind: 'refused', format: 'unknown', reason: 'unreadable' }), 'No GRFID list found', 'The file could not be read.', ''],
   ['refused: unreadable, with the system\'s reason',
     answer({ kind: 'refused', format: 'unknown', reason: 'unreadable', systemError: 'Input/output error' }),
     'No GRFID list found', 'The file could not be read (Input/output error).', ''],
-  ['refused: a PNG the system could not read', answer({ kind: 'refused', lineReading: 'read-failed', reason: 'damaged' }),
-    'No GRFID list found', 'The file could not be read.', /^This PNG file is damaged/],
+  ['refused: a PNG the system could not read to its end', answer({ kind: 'refused', lineReading: 'read-failed', reason: 'damaged' }),
+    'No GRFID list found', 'This PNG file could not be read to its end.', ''],
 ];
 
 const check = (actual, expected, what) => (expected instanceof RegExp
@@ -133,17 +142,21 @@ const check = (actual, expected, what) => (expected instanceof RegExp
 describe('the answer at the top of a result', () => {
   for (const [what, given, headline, where, why] of cases) {
     test(what, () => {
-      const words = answerWords(given, layout);
+      const words = answerWords(given, layout, given.fileName);
       check(words.headline, headline, 'headline');
       check(words.where, where, 'where');
       check(words.why.join(' '), why, 'why');
     });
   }
 
-  test('a file the worker could not finish', () => {
-    assert.deepEqual(failedWords('out of bounds'),
-      { headline: 'Not read', where: 'The page could not run the program: out of bounds.', why: [] });
-    assert.equal(failedWords('').where, 'The page could not run the program: the worker stopped.');
+  test('a file the worker could not finish, in plain words whatever the browser said', () => {
+    const cases = [
+      ['NotFoundError', 'The file could not be read: it was moved, renamed or deleted after it was chosen.'],
+      ['NotReadableError', 'The file could not be read: the system did not let the browser read it.'],
+      ['RuntimeError', 'The page stopped with an error while reading this file, so it has no answer for it.'],
+      ['', 'The page stopped with an error while reading this file, so it has no answer for it.'],
+    ];
+    for (const [errorName, where] of cases) assert.deepEqual(failedWords(errorName), { headline: 'Not read', where, why: [] });
     assert.equal(stalledWords(1500).where,
       'The page\'s worker made no progress on this file for 1.5 s, so the page ended that work and went on with the next file.');
   });
@@ -163,15 +176,17 @@ describe('each code the module gives has its own words', () => {
     const reasons = codeNames('ReasonName').filter((reason) => reason !== 'none' && reason !== 'pcx-not-searched');
     assert.ok(reasons.length >= 8, reasons.join());
     distinct(reasons.map((reason) => {
-      const { where, why } = answerWords(answer({ kind: 'refused', format: 'gif', reason }), layout);
-      return [where, ...why].join(' ');
+      const { where, why } = answerWords(answer({ kind: 'refused', format: 'gif', reason }), layout, 'shot.gif');
+      // One sentence for each, where the console's reading of line 21 once added a second.
+      assert.deepEqual(why, [], reason);
+      return where;
     }));
   });
 
   test('every way the game\'s reading of line 21 ends without a line', () => {
     const readings = codeNames('LineReadingName').filter((reading) => reading !== 'read');
     assert.ok(readings.length >= 6, readings.join());
-    distinct(readings.map((lineReading) => answerWords(answer({ kind: 'refused', reason: 'damaged', lineReading }), layout).where));
+    distinct(readings.map((lineReading) => answerWords(answer({ kind: 'none', reason: 'damaged', lineReading }), layout).where));
   });
 
   test('every way reading a line ends, on line 21 and on a line the search read', () => {
@@ -220,5 +235,28 @@ describe('the magnified line and the copied list', () => {
       [{ kind: 'none', grfids: [] }, 'none found'],
     ];
     for (const [shown, text] of cases) assert.equal(listText(shown), text);
+  });
+});
+
+describe('the list of files and the clipboard', () => {
+  test('what each file gave, in a few words', () => {
+    const cases = [
+      ['waiting', null, 'Waiting…'],
+      ['reading', null, 'Reading…'],
+      ['done', { kind: 'read', grfids: three }, '3 GRFIDs'],
+      ['done', { kind: 'found', grfids: [0x42], end: 'cut' }, '1 GRFID, cut short'],
+      ['done', { kind: 'unconfirmed', grfids: [0x42] }, '1 GRFID unconfirmed'],
+      ['done', { kind: 'none', grfids: [] }, 'no list found'],
+      ['done', { kind: 'refused', grfids: [] }, 'not searched'],
+      ['failed', { kind: 'failed', grfids: [] }, 'not read'],
+    ];
+    for (const [state, shown, text] of cases) assert.equal(fileGave(state, shown), text, text);
+  });
+
+  test('the clipboard\'s refusals in plain words, never the browser\'s own text', () => {
+    assert.equal(clipboardRefused('NotAllowedError'),
+      'The browser did not let the page read the clipboard: press Ctrl+V (Cmd+V on a Mac) to paste instead.');
+    assert.equal(clipboardRefused('SecurityError'), 'The clipboard could not be read: press Ctrl+V (Cmd+V on a Mac) to paste instead.');
+    assert.equal(clipboardRefused('DataError'), 'Nothing was read: what was pasted holds no picture (it held nothing).');
   });
 });
