@@ -169,11 +169,15 @@ void ReadGameKind(FILE* file, PictureKind kind, const FindOptions& options, List
                 answer.kind = AnswerKind::Read;
                 answer.line = kListLineIndex;
                 answer.atPlace = answer.line21;
-                if (options.showing && loaded.colours != nullptr)
-                    answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
-                return;
             }
         }
+        // The picture the game's reading loaded is shown as it is: one with
+        // a list, and a PCX, which is not searched.
+        const bool shownAsLoaded = answer.kind == AnswerKind::Read || kind == PictureKind::Pcx;
+        if (shownAsLoaded && options.showing && loaded.colours != nullptr)
+            answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
+        if (answer.kind == AnswerKind::Read)
+            return;
         if (pngRows)
             pngRows->FromLoaded(loaded);
     });

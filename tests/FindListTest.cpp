@@ -203,6 +203,11 @@ TEST(FindList, KeepsWhatThePageDrawsOnlyWhenAsked)
     EXPECT_EQ(read.atPlace.indexes, Bytes(example.Line(kListLineIndex), example.Line(kListLineIndex) + example.width));
     EXPECT_EQ(read.atPlace.rgba.size(), size_t{example.width} * 4);
     EXPECT_FALSE(read.overview.Empty());
+
+    // A PCX is not searched, yet its picture is shown, with a list or without.
+    const ListAnswer pcx = FindList(OpenAsFile(PcxFile(InAWindow())), showing);
+    EXPECT_EQ(pcx.kind, AnswerKind::None);
+    EXPECT_EQ(pcx.overview.Width(), 350u);
 }
 
 // Asked to, the entry prints exactly what the console tool prints for the

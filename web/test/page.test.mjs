@@ -803,10 +803,11 @@ describe('the page served from 127.0.0.1', () => {
 
   test('every result that was decoded shows its picture, framed only where a place was found; the console text stays folded', async () => {
     const { page } = await openPage(server.url);
-    const names = ['no-list.gif', 'short-rgb.png', 'screenshot.png', 'example-window.png', 'framed-2x.jpg'];
+    // A PCX without a list is not searched, yet shown.
+    const names = ['no-list.gif', 'short-rgb.png', 'screenshot.png', 'example-window.png', 'framed-2x.jpg', 'repeated.pcx'];
     const results = await chooseFiles(page, names.map(path));
-    assert.deepEqual(results.map((result) => result.overview !== null), [true, true, true, true, false]);
-    assert.deepEqual(results.map((result) => result.overview?.frameLeft !== undefined), [false, true, true, true, false]);
+    assert.deepEqual(results.map((result) => result.overview !== null), [true, true, true, true, false, true]);
+    assert.deepEqual(results.map((result) => result.overview?.frameLeft !== undefined), [false, true, true, true, false, false]);
     assert.deepEqual(results.map((result) => result.consoleOpen), names.map(() => false));
     // No frame drawn on a picture without a list: no red of the frame's anywhere on it.
     const reds = await page.$eval('[data-testid=overview]', (canvas) => {
