@@ -183,9 +183,11 @@ function noneSentence(answer, layout) {
     'colours, it no longer does.';
 }
 
+// The kind a file's extension claims, by the formats' own names.
+const claimedKind = (extension) => ({ jpg: 'JPEG', webp: 'WebP' })[extension] ?? formatNames[extension];
+
 // A file that was not searched, in one sentence true to the file: empty,
 // unreadable, damaged, not a picture, or a kind the page does not read.
-const namedKinds = { png: 'PNG', pcx: 'PCX', bmp: 'BMP', gif: 'GIF', webp: 'WebP', jpg: 'JPEG', jpeg: 'JPEG' };
 function refusalSentence(answer, layout, fileName) {
   const { reason, format, width, height } = answer;
   const size = `${width} x ${height}`;
@@ -215,7 +217,7 @@ function refusalSentence(answer, layout, fileName) {
     default: {
       // The module tells kinds by their first bytes; a name that says
       // otherwise is worth saying, as the file is not what it claims.
-      const named = namedKinds[fileName.match(/\.([A-Za-z]+)$/)?.[1].toLowerCase()];
+      const named = claimedKind(fileName.match(/\.([A-Za-z]+)$/)?.[1].toLowerCase());
       return named ? `This file is named as a ${named} picture but does not hold one: it is damaged, cut short or ` +
         'of another kind.'
         : 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.';
