@@ -183,8 +183,10 @@ function noneSentence(answer, layout) {
     'colours, it no longer does.';
 }
 
-// The kind a file's extension claims, by the formats' own names.
-const claimedKind = (extension) => ({ jpg: 'JPEG', webp: 'WebP' })[extension] ?? formatNames[extension];
+// The kind a file's extension claims, by the formats' own names; only the
+// tables' own keys count, not the names every object has.
+const claimedKind = (extension) => [{ jpg: 'JPEG', webp: 'WebP' }, formatNames]
+  .find((names) => Object.hasOwn(names, extension ?? ''))?.[extension];
 
 // A file that was not searched, in one sentence true to the file: empty,
 // unreadable, damaged, not a picture, or a kind the page does not read.

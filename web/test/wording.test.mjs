@@ -125,6 +125,10 @@ const cases = [
     'No GRFID list found', 'This file is too large for the memory this page may use.', ''],
   ['refused: not a picture', answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }, 'notes.txt'),
     'No GRFID list found', 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.', ''],
+  // An extension that is a name every object has is no kind of picture.
+  ['refused: not a picture, its extension a name every object has',
+    answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }, 'notes.constructor'),
+    'No GRFID list found', 'This file is not a picture the page reads: it reads PNG, PCX, BMP, GIF and lossless WebP files.', ''],
   ['refused: named as a picture, but not one', answer({ kind: 'refused', format: 'unknown', reason: 'not-a-picture' }, 'x.PNG'),
     'No GRFID list found', 'This file is named as a PNG picture but does not hold one: it is damaged, cut short or of another kind.', ''],
   ['refused: empty', answer({ kind: 'refused', format: 'unknown', reason: 'empty' }, 'x.png'), 'No GRFID list found', 'The file is empty.', ''],
