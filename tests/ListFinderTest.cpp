@@ -752,20 +752,26 @@ TEST(ListFinder, KeepsTheBestPlaceBelowTheEvidenceUnconfirmed)
     }
 }
 
+// The line as read, whenever its row leaves the rows the finder keeps: the
+// list at scale 2, and on the picture's first row, the first to leave.
 TEST(ListFinder, HandsOverTheLineAsReadInTheFilesColours)
 {
-    const Screenshot picture = Framed(Painted(200, 30), 500, 120, 8, 10, 2);
-    FoundList best;
-    ASSERT_TRUE(Find(RgbaPixels(picture, 128), picture.width, &best).has_value());
-    // One sample a block, from the key's first to the picture's edge.
-    ASSERT_EQ(best.samples.size(), (picture.width - 8) / 2 * 4);
-    const Bytes rgba = RgbaPixels(picture, 128);
-    for (uint32_t i = 0; i < best.samples.size() / 4; ++i) {
-        const size_t at = (static_cast<size_t>(best.line) * picture.width + best.pixel + 2 * i) * 4;
-        ASSERT_TRUE(std::equal(rgba.begin() + at, rgba.begin() + at + 4, best.samples.begin() + 4 * i)) << i;
+    const Screenshot pictures[] = {Framed(Painted(200, 30), 500, 120, 8, 10, 2),
+                                   Cropped(Painted(200, 30), 0, kListLineIndex, 200, 9)};
+    for (const Screenshot& picture : pictures) {
+        FoundList best;
+        ASSERT_TRUE(Find(RgbaPixels(picture, 128), picture.width, &best).has_value());
+        // One sample a block, from the key's first to the picture's edge.
+        ASSERT_EQ(best.samples.size(), (picture.width - best.pixel) / best.scale * 4);
+        const Bytes rgba = RgbaPixels(picture, 128);
+        for (uint32_t i = 0; i < best.samples.size() / 4; ++i) {
+            const size_t at = (static_cast<size_t>(best.line) * picture.width + best.pixel + best.scale * i) * 4;
+            ASSERT_TRUE(std::equal(rgba.begin() + at, rgba.begin() + at + 4, best.samples.begin() + 4 * i))
+                << "line " << best.line << ", sample " << i;
+        }
+        EXPECT_EQ(best.list.outcome, GrfidList::Outcome::ZeroSlot);
+        EXPECT_EQ(best.list.stopPixel, kFirstSlotStart + kSlotWidth * kList.size());
     }
-    EXPECT_EQ(best.list.outcome, GrfidList::Outcome::ZeroSlot);
-    EXPECT_EQ(best.list.stopPixel, kFirstSlotStart + kSlotWidth * kList.size());
 }
 
 // Alpha is part of the colour: a key of one red, green and blue in sixteen
