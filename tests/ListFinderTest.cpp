@@ -582,6 +582,10 @@ const EvidenceCase kEvidenceCases[] = {
     // 12 new digits apart (36); 3 steps.
     Place("two GRFIDs of four values, three of their colours around", OwnColoursAround(kFourValues, 3),
           kListLineIndex, 0, 1, 49),
+    // On the picture's top row the row below is enough: it lacks the
+    // colour of the value 3, and the digits earn as before.
+    Place("two GRFIDs of four values on the top row, three of their colours below",
+          Cropped(OwnColoursAround(kFourValues, 3), 0, kListLineIndex, 200, 8), 0, 0, 1, 49),
     // With no row around, nothing tells so few values from the picture's
     // own: the key and the digits earn nothing.
     Place("two GRFIDs of four values alone", Cropped(OwnColoursAround(kFourValues, 0), 0, kListLineIndex, 200, 1), 0,
