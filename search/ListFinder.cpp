@@ -320,19 +320,23 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     const Colour* row = Row(top);
     const uint32_t samples = (m_width - x) / scale;
 
-    // Digits for the samples as the decoding reaches them: a list that stops
-    // early costs only what was read of it.
-    uint32_t converted = 0;
+    // Digits for the samples the decoding reads, as it reaches them: the
+    // key's, which are their own digits, and a slot's every kSampleStep-th.
+    // A list that stops early costs only what was read of it.
+    static_assert(kFirstSlotStart == kDigitKeyLength, "the first slot follows the key");
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        m_digits[digit] = static_cast<unsigned char>(digit);
+    uint32_t converted = kFirstSlotStart;
     uint32_t decodedWidth = std::min(samples, kFirstSamples);
     for (;;) {
-        for (; converted < decodedWidth; ++converted)
+        for (; converted < decodedWidth; converted += kSampleStep)
             m_digits[converted] = m_key.DigitOf(row[x + scale * converted]);
         DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate, SlotRoom::SamplesOnLine);
         if (m_candidate.outcome != GrfidList::Outcome::LineEnd || decodedWidth == samples)
             break;
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
     }
-    m_samplesConverted += converted;
+    m_samplesConverted += (converted - kFirstSlotStart) / kSampleStep;
     if (m_candidate.grfids.empty())
         return;
     m_readings[scale][x % (kSlotWidth * scale)].Add(Reading{x, x + scale * m_candidate.stopPixel});

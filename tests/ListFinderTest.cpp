@@ -875,7 +875,7 @@ Screenshot ThreeReadings(bool thirdLikeSecond)
 TEST(ListFinder, ReadsNoKeyInsideTwoEarlierReadings)
 {
     const uint64_t withAKeyOfItsOwn = SamplesConvertedIn(ThreeReadings(false));
-    EXPECT_GE(withAKeyOfItsOwn, 200u + 300u);  // the first reading up to pixel 200, the second past it
+    EXPECT_GE(withAKeyOfItsOwn, (200u + 300u) / kSampleStep);  // the first reading up to pixel 200, the second past it
     EXPECT_EQ(withAKeyOfItsOwn, SamplesConvertedIn(ThreeReadings(true)));
 }
 
