@@ -45,6 +45,15 @@ void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
         list.outcome = GrfidList::Outcome::RepeatedColour;
         return;
     }
+    list.outcome = GrfidList::Outcome::LineEnd;
+    list.stopPixel = kFirstSlotStart;
+    DecodeMoreOfGrfidList(line, width, list, room);
+}
+
+void DecodeMoreOfGrfidList(const unsigned char* line, uint32_t width, GrfidList& list, SlotRoom room)
+{
+    if (list.outcome != GrfidList::Outcome::LineEnd)
+        return;
 
     // Which digit each palette index stands for; -1 for colours outside the key.
     std::array<signed char, 256> digitOfColour;
@@ -55,7 +64,7 @@ void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
     // A slot is read only while the line has its last sample, or the pixel
     // after the whole slot, at this many pixels past the slot's start.
     const uint32_t reach = room == SlotRoom::PixelAfter ? kSlotWidth : kSampleStep * (kDigitsPerGrfid - 1);
-    uint32_t slot = kFirstSlotStart;
+    uint32_t slot = list.stopPixel;
     for (; slot + reach < width; slot += kSlotWidth) {
         uint32_t value = 0;
         for (unsigned i = 0; i < kDigitsPerGrfid; ++i) {
@@ -77,7 +86,6 @@ void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
         // most significant first.
         list.grfids.push_back(ReverseBytes(value));
     }
-    list.outcome = GrfidList::Outcome::LineEnd;
     list.stopPixel = slot;
 }
 

@@ -59,6 +59,12 @@ GrfidList DecodeGrfidList(const unsigned char* line, uint32_t width, SlotRoom ro
 // The same into `list`, reusing its memory: for callers that decode many lines.
 void DecodeGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
                      SlotRoom room = SlotRoom::PixelAfter);
+// Goes on decoding a list that ended at its line's end, now that `line`
+// holds `width` pixels, more than when it was decoded: for callers that read
+// a long line a piece at a time, as if it had been decoded whole. Any other
+// list has ended and stays as it is.
+void DecodeMoreOfGrfidList(const unsigned char* line, uint32_t width, GrfidList& list,
+                           SlotRoom room = SlotRoom::PixelAfter);
 
 // The console text for a decoded list: the key, then the GRFIDs six to an
 // output line, or the message for a list that could not be read.

@@ -328,13 +328,16 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
         m_digits[digit] = static_cast<unsigned char>(digit);
     uint32_t converted = kFirstSlotStart;
     uint32_t decodedWidth = std::min(samples, kFirstSamples);
-    for (;;) {
+    const auto convertUpToDecodedWidth = [&] {
         for (; converted < decodedWidth; converted += kSampleStep)
             m_digits[converted] = m_key.DigitOf(row[x + scale * converted]);
-        DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate, SlotRoom::SamplesOnLine);
-        if (m_candidate.outcome != GrfidList::Outcome::LineEnd || decodedWidth == samples)
-            break;
+    };
+    convertUpToDecodedWidth();
+    DecodeGrfidList(m_digits.data(), decodedWidth, m_candidate, SlotRoom::SamplesOnLine);
+    while (m_candidate.outcome == GrfidList::Outcome::LineEnd && decodedWidth < samples) {
         decodedWidth = decodedWidth > samples / 2 ? samples : 2 * decodedWidth;
+        convertUpToDecodedWidth();
+        DecodeMoreOfGrfidList(m_digits.data(), decodedWidth, m_candidate, SlotRoom::SamplesOnLine);
     }
     m_samplesConverted += (converted - kFirstSlotStart) / kSampleStep;
     if (m_candidate.grfids.empty())

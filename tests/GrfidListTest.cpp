@@ -169,6 +169,32 @@ TEST(GrfidList, AColourOutsideTheKeyStopsTheListAtItsSlot)
     }
 }
 
+// A long line decoded a piece at a time gives what decoding it whole gives,
+// however its pieces fall: the list's end, a colour outside the key, an
+// all-zero slot, or the line's end, in the first piece or a later one.
+TEST(GrfidList, DecodingMoreOfALineGivesWhatDecodingItWholeGives)
+{
+    ListLine line(200);
+    for (uint32_t slot = 16; slot + 15 < 200; slot += 16)
+        line.PaintDigits(slot, {slot % 16, 1, 2, 3, slot / 16, 5, 6, 7});
+    ListLine cut = line, ended = line;
+    cut.pixels[16 * 6 + 4] = 33;
+    ended.PaintDigits(16 * 8, {0, 0, 0, 0, 0, 0, 0, 0});
+    for (const ListLine* whole : {&line, &cut, &ended})
+        for (const SlotRoom room : {SlotRoom::PixelAfter, SlotRoom::SamplesOnLine})
+            for (const uint32_t first : {20u, 40u, 100u, 150u})
+                for (const uint32_t then : {first + 1, first + 30, 200u}) {
+                    GrfidList pieces;
+                    DecodeGrfidList(whole->pixels.data(), first, pieces, room);
+                    DecodeMoreOfGrfidList(whole->pixels.data(), then, pieces, room);
+                    const GrfidList once = DecodeGrfidList(whole->pixels.data(), then, room);
+                    const std::string label = std::to_string(first) + " then " + std::to_string(then);
+                    EXPECT_EQ(pieces.outcome, once.outcome) << label;
+                    EXPECT_EQ(pieces.stopPixel, once.stopPixel) << label;
+                    EXPECT_EQ(pieces.grfids, once.grfids) << label;
+                }
+}
+
 // One list decoded over another's leftovers: a caller that reuses its
 // GrfidList must not see the earlier decoding.
 TEST(GrfidList, DecodingIntoAUsedListStartsAfresh)
