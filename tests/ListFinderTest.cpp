@@ -470,6 +470,18 @@ Screenshot WithThePixelAboveLeft(uint32_t left, unsigned char above)
     return picture;
 }
 
+// Two GRFIDs at scale 2 from pixel 8 of line 52, the picture's right edge
+// cutting the odd pixel after the last digit, a new 1. Above that digit's
+// block's right half is its very colour; below its left half, the frame's.
+Screenshot LastDigitsColourAboveItsRightHalf()
+{
+    Screenshot picture = Framed(Painted(48, 30, {0x4D470101, 0x1234561F}), 8 + 2 * 47, 120, 8, 10, 2);
+    const uint32_t right = picture.width - 1;
+    picture.Line(51)[right] = picture.Line(52)[right];
+    picture.Line(54)[right - 1] = 7;
+    return picture;
+}
+
 const std::vector<uint32_t> kFourValues = {0x39C63C96, 0x6C93C369};
 const std::vector<uint32_t> kSevenValues = {0x39C1E5C6, 0x5E1C6935};
 
@@ -544,6 +556,10 @@ const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 8 new digits apart (24); 2 steps.
     Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
     Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
+    // At the right edge, where no pixel is right of a block, those over its
+    // right half are looked at: 16 blocks apart; 5 new digits apart (15); 1
+    // step; the last digit, new, earns nothing with its own colour there.
+    Place("the last digit's colour above its block's right half", LastDigitsColourAboveItsRightHalf(), 52, 8, 2, 30),
     // As the list at the right edge but for its four band-coloured blocks:
     // two the colour of a pixel just above or below them, two over one band
     // going on above and below them, which stand apart. 14 blocks apart.
