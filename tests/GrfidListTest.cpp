@@ -170,17 +170,19 @@ TEST(GrfidList, AColourOutsideTheKeyStopsTheListAtItsSlot)
 }
 
 // A long line decoded a piece at a time gives what decoding it whole gives,
-// however its pieces fall: the list's end, a colour outside the key, an
-// all-zero slot, or the line's end, in the first piece or a later one.
+// however its pieces fall: a colour outside the key, an all-zero slot, or
+// the line's end, in the first piece or a later one; and a key with a
+// colour twice is no list, however much more of its line there is.
 TEST(GrfidList, DecodingMoreOfALineGivesWhatDecodingItWholeGives)
 {
     ListLine line(200);
     for (uint32_t slot = 16; slot + 15 < 200; slot += 16)
         line.PaintDigits(slot, {slot % 16, 1, 2, 3, slot / 16, 5, 6, 7});
-    ListLine cut = line, ended = line;
+    ListLine cut = line, ended = line, repeated = line;
     cut.pixels[16 * 6 + 4] = 33;
     ended.PaintDigits(16 * 8, {0, 0, 0, 0, 0, 0, 0, 0});
-    for (const ListLine* whole : {&line, &cut, &ended})
+    repeated.pixels[9] = repeated.pixels[2];
+    for (const ListLine* whole : {&line, &cut, &ended, &repeated})
         for (const SlotRoom room : {SlotRoom::PixelAfter, SlotRoom::SamplesOnLine})
             for (const uint32_t first : {20u, 40u, 100u, 150u})
                 for (const uint32_t then : {first + 1, first + 30, 200u}) {

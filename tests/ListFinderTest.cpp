@@ -838,6 +838,15 @@ TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
     EXPECT_LT(wide, narrow * 1.1);
 }
 
+// A reading turns into digits only the samples the decoding reads, a piece
+// at a time: the tests' three GRFIDs lie in the first piece of 64 samples,
+// their all-zero slot at sample 64 in the second, up to sample 128; of
+// these, every kSampleStep-th from the first slot's first.
+TEST(ListFinder, ConvertsOnlyTheDigitSamplesOfThePiecesDecoded)
+{
+    EXPECT_EQ(SamplesConvertedIn(Painted(200, 30)), (128u - kFirstSlotStart) / kSampleStep);
+}
+
 // However often a better place turns up along a row, its samples are copied
 // once the row leaves the finder: the copying grows with the picture, not
 // with the places found in it.
