@@ -219,7 +219,9 @@ int Run(int argc, const char* const argv[])
 
 // Windows' shells hand wildcards (*.png) to the program as they are: the C
 // library expands them, as a Unix shell would.
-extern "C" int _dowildcard = -1;
+extern "C" {
+int _dowildcard = -1;
+}
 
 // The wide command line carries names outside the system's code page; they
 // travel as WTF-8, which gives back every wide name as it was.
