@@ -308,6 +308,9 @@ const FinderCase kCases[] = {
     // The first slot's last digit 0, the farthest from its key block a digit can be.
     {"its first slot ending in its only 0", Painted(200, 30, {0x12345607, 0xCAFEF00D}),
      Found{21, 0, 1, {0x12345607, 0xCAFEF00D}, 0}},
+    // Its first digit F: the key's last block's colour goes on one pixel more.
+    {"its first digit the key's last", Painted(200, 30, {0x4F3A21C7, 0xCAFEF00D}),
+     Found{21, 0, 1, {0x4F3A21C7, 0xCAFEF00D}, 0}},
     {"in a frame at an offset", Framed(Painted(200, 30), 320, 90, 8, 31), Found{52, 8, 1, kList, 0}},
     {"at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), Found{52, 8, 2, kList, 0}},
     {"at scale 2, its first key block's colour going on to its left", FirstKeyColourGoingOnToTheLeft(),
