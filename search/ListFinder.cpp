@@ -406,6 +406,16 @@ bool ListFinder::IsBetter(int32_t evidence, uint32_t top, uint32_t x, uint32_t s
     return scale < than.scale;
 }
 
+bool ListFinder::PatternGoesOn(const unsigned char* digits, uint32_t sample)
+{
+    static_assert(kSampleStep * (kPatternReach + 1) <= kFirstSlotStart, "the samples a period back are read");
+    const auto back = [&](uint32_t samples) { return digits[sample - kSampleStep * samples]; };
+    for (uint32_t period = kShortestPattern; period <= kPatternReach; ++period)
+        if (back(period) == digits[sample] && back(period + 1) == back(1))
+            return true;
+    return false;
+}
+
 int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width, uint32_t x,
                           uint32_t scale, const unsigned char* digits, const GrfidList& list)
 {
@@ -456,6 +466,8 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     const uint32_t end = list.outcome == GrfidList::Outcome::UnknownColour ? list.stopPixel
                                                                             : kFirstSlotStart + kSlotWidth * slots;
     int32_t digitPoints = 0;
+    // The values of the digits that earned points, a bit each.
+    uint32_t earningValues = 0;
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
     // Whether the slot's GRFID repeats one of the kRepeatReach before it,
@@ -478,15 +490,17 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
                                line[at(sample + 1)] == line[at(digit + 1)];
         if (repeatedGrfid || (digit != before && continuesStep)) {
             digitPoints -= 1;
-        } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)] && !keyGoesOn) {
+        } else if (digit != twoBefore && step > kSmoothStep && line[at(sample) - 1] != line[at(sample)] && !keyGoesOn &&
+                   !PatternGoesOn(digits, sample)) {
             const Around where = around(sample);
             // With no row around, a new digit has only itself to show.
-            if (where == Around::Apart)
-                digitPoints += kApartWeight;
-            else if (where == Around::Nothing)
-                digitPoints += kAloneWeight;
-            else if (where == Around::Close)
-                digitPoints += 1;
+            const int32_t points = where == Around::Apart     ? kApartWeight
+                                   : where == Around::Nothing ? kAloneWeight
+                                   : where == Around::Close   ? 1
+                                                              : 0;
+            digitPoints += points;
+            if (points > 0)
+                earningValues |= 1u << digit;
         }
         twoBefore = before;
         before = digit;
@@ -499,6 +513,11 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
             values |= 1u << ((grfid >> shift) & 0xF);
     const auto valueCount = static_cast<uint32_t>(__builtin_popcount(values));
     if (list.grfids.size() >= 2 && valueCount <= kFewDigitValues)
+        digitPoints = std::min(digitPoints, 0);
+    // Several GRFIDs whose every new digit is the one value are a colour
+    // sprinkled over another, as a dither spreads it: a list's new digits
+    // are different values.
+    if (list.grfids.size() >= 2 && __builtin_popcount(earningValues) == 1)
         digitPoints = std::min(digitPoints, 0);
     // A list's GRFIDs are different numbers drawn from sixteen colours; a
     // coloured fringe or a dither is a few of the picture's own colours

@@ -31,8 +31,10 @@
 //     has nothing around them to weigh it against; 1 when new and close.
 //     New: unlike the sample before and the one before that, more than
 //     kSmoothStep digits from the sample before, not the pixel left of it
-//     again, and not followed by the key block after its own (the picture
-//     going on as it went in the key).
+//     again, not followed by the key block after its own (the picture
+//     going on as it went in the key), and not, with the sample before it,
+//     the two read kShortestPattern to kPatternReach samples back (a glyph
+//     or a tile repeated).
 //     A run, a gradient going on and a pattern repeating itself explain
 //     their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
@@ -47,7 +49,9 @@
 //     the picture has it; with neither, nothing tells them from the
 //     picture's own): a coloured fringe or a dither is a few of the
 //     picture's own colours going on, a list's GRFIDs are different
-//     numbers drawn from sixteen colours;
+//     numbers drawn from sixteen colours; and so do two GRFIDs or more
+//     whose new digits are all one value: one colour sprinkled over
+//     another, as a dither spreads it;
 //   - a reading cut by a colour outside the key costs kCutCost: a list
 //     shows its end, at its all-zero slot or the picture's edge.
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
@@ -98,6 +102,8 @@ public:
     static constexpr uint32_t kFewDigitValues = 2;
     static constexpr uint32_t kOwnColourValues = 6;
     static constexpr uint32_t kRepeatReach = 4;
+    static constexpr uint32_t kShortestPattern = 3;
+    static constexpr uint32_t kPatternReach = 4;
     static constexpr uint32_t kNearbyReach = 4;
     static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
@@ -147,6 +153,12 @@ public:
                          uint32_t scale, const unsigned char* digits, const GrfidList& list);
 
 private:
+    // Whether the digit at `sample` and the one before it are those a
+    // period of kShortestPattern to kPatternReach digit samples back: a
+    // glyph or a tile repeated. Shorter periods are the sample before and
+    // the one before that.
+    static bool PatternGoesOn(const unsigned char* digits, uint32_t sample);
+
     // A candidate's 16 key colours and their digits.
     class KeyTable {
     public:

@@ -598,13 +598,14 @@ const EvidenceCase kEvidenceCases[] = {
     Place("two GRFIDs of four values, their colours around", OwnColoursAround(kFourValues, 4), kListLineIndex, 0,
           1, 16),
     // The same with the colour of the value 3 not around: 16 blocks apart;
-    // 12 new digits apart (36); 3 steps.
+    // 11 new digits apart (33), a twelfth the 3 6 of four samples before
+    // read again; 3 steps.
     Place("two GRFIDs of four values, three of their colours around", OwnColoursAround(kFourValues, 3),
-          kListLineIndex, 0, 1, 49),
+          kListLineIndex, 0, 1, 46),
     // On the picture's top row the row below is enough: it lacks the
     // colour of the value 3, and the digits earn as before.
     Place("two GRFIDs of four values on the top row, three of their colours below",
-          Cropped(OwnColoursAround(kFourValues, 3), 0, kListLineIndex, 200, 8), 0, 0, 1, 49),
+          Cropped(OwnColoursAround(kFourValues, 3), 0, kListLineIndex, 200, 8), 0, 0, 1, 46),
     // With no row around, nothing tells so few values from the picture's
     // own: the key and the digits earn nothing.
     Place("two GRFIDs of four values alone", Cropped(OwnColoursAround(kFourValues, 0), 0, kListLineIndex, 200, 1), 0,
@@ -613,6 +614,17 @@ const EvidenceCase kEvidenceCases[] = {
     // blocks apart; 13 new digits apart (39).
     Place("two GRFIDs of seven values, their colours around", OwnColoursAround(kSevenValues, 7), kListLineIndex, 0,
           1, 55),
+    // One GRFID of the digits 1, 8 and E over and over, as a glyph or a
+    // tile repeats: 16 blocks apart; its first 1, 8 and E new and apart (9),
+    // and the all-zero slot's first digit (3); each of its other five is,
+    // with the one before it, what was read three samples back (the first
+    // 1 after the key's E): nothing.
+    Place("one GRFID of three digits over and over", Painted(200, 30, {0x811EE881}), kListLineIndex, 0, 1, 28),
+    // Two GRFIDs of the digits C, D and 5 to the line's end, whose new
+    // digits are the three 5s, one colour sprinkled over another: the key's
+    // 16 points alone.
+    Place("two GRFIDs whose new digits are one value", Painted(48, 30, {0x5CCCCDC5, 0xDCCCC5CD}), kListLineIndex, 0, 1,
+          16),
     Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
     // As the one before, but every odd pixel the key's digit 1: each of its
     // two zeros that followed a far digit is now followed by the key's
@@ -632,8 +644,9 @@ const EvidenceCase kEvidenceCases[] = {
     CropPlace("kicad-page-property.png", 5, 6, 8),
     // No block apart; 6 steps.
     CropPlace("oxygen-im-aim.png", 5, 8, -6),
-    // 12 blocks apart; 4 new digits apart (12); the cut.
-    CropPlace("mate-caja-list-view.png", 3, 4, 22),
+    // 12 blocks apart; 3 new digits apart (9), a fourth what was read
+    // four samples back; the cut.
+    CropPlace("mate-caja-list-view.png", 3, 4, 19),
     // 15 blocks apart; 3 new digits apart and 1 close (10), 6 more followed
     // by the key's next block, the picture going on; the cut.
     CropPlace("doublecmd-hotlist-overview.png", 3, 4, 23),
@@ -642,9 +655,10 @@ const EvidenceCase kEvidenceCases[] = {
     CropPlace("kicad-ja-page-settings.png", 3, 4, 0),
     // Text with coloured fringes: each stroke's colours come again a few
     // pixels along in the rows above and below, which takes 8 of the key's
-    // blocks and 5 of the digits from standing apart. 8 blocks apart; 4 new
-    // digits apart (12) and 3 close (3); 3 steps; the cut.
-    CropPlace("kicad-pl-erc-pointers.png", 3, 4, 18),
+    // blocks and 5 of the digits from standing apart. 8 blocks apart; 3 new
+    // digits apart (9), a fourth what was read four samples back, and 3
+    // close (3); 3 steps; the cut.
+    CropPlace("kicad-pl-erc-pointers.png", 3, 4, 15),
     // 7 blocks apart; 4 new digits apart (12) and 1 close; the cut.
     CropPlace("kicad-pl-electrical-spacing.png", 3, 4, 18),
     // Text with coloured fringes brought down to a few palette colours,
@@ -654,6 +668,14 @@ const EvidenceCase kEvidenceCases[] = {
     CropPlace("gnucash-ja-invest-menu.png", 3, 4, 8),
     // The same: 3 blocks apart; 22 GRFIDs of three digit values.
     CropPlace("gnucash-ja-accounts-menu.png", 3, 4, 3),
+    // Subpixel text again: the key from a glyph, and its digits a glyph
+    // "0" and the same "0" again: 10 blocks apart; 3 new digits apart (9);
+    // 2 more the 0's of four samples before; the cut.
+    CropPlace("gnucash-ja-refund-digits.png", 3, 4, 17),
+    // A dithered flat bar: 12 blocks apart; 11 GRFIDs of the bar's 6 and
+    // its specks, whose only new digits are the one speck colour A: they
+    // earn nothing; the cut.
+    CropPlace("okular-bookmarks-dithered.png", 3, 4, 10),
 };
 
 // The line read from (`pixel`, `line`): each sample's digit in the key
@@ -714,7 +736,8 @@ INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                                          "kicad-page-property.png", "oxygen-im-aim.png", "mate-caja-list-view.png",
                                          "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png",
                                          "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png",
-                                         "gnucash-ja-invest-menu.png", "gnucash-ja-accounts-menu.png"));
+                                         "gnucash-ja-invest-menu.png", "gnucash-ja-accounts-menu.png",
+                                         "gnucash-ja-refund-digits.png", "okular-bookmarks-dithered.png"));
 
 // The finder decodes every candidate into one list, whose memory may still
 // hold the GRFIDs of a longer reading past those of this one: the all-zero
