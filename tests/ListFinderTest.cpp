@@ -192,6 +192,21 @@ Screenshot TwoListsOnALine()
     return picture;
 }
 
+// The tests' list at scale 2 from pixel 0, and at scale 1 from pixel 200 on
+// the same top row: each as strong as the other.
+Screenshot ListsOfTwoScalesOnALine()
+{
+    Screenshot picture(300, 30);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 40);
+    std::vector<unsigned char> list(80, 40);
+    PaintListLine(list.data(), static_cast<uint32_t>(list.size()), TestKey(), kList);
+    for (uint32_t x = 0; x < 2 * list.size(); ++x)
+        for (uint32_t y = kListLineIndex; y < kListLineIndex + 2; ++y)
+            picture.Line(y)[x] = list[x / 2];
+    PaintListLine(picture.Line(kListLineIndex) + 200, picture.width - 200, TestKey(), kList);
+    return picture;
+}
+
 // Rows of readings, long and short by turns, and a list two rows below
 // them at their alignment, its key inside what they read.
 Screenshot ReadingsAboveAList()
@@ -336,6 +351,8 @@ const FinderCase kCases[] = {
      Found{60, 0, 1, kLongList, 1}},
     {"the upper of two lists as strong", TwoLists(kList, kList), Found{21, 0, 1, kList, 1}},
     {"the left of two lists as strong on a line", TwoListsOnALine(), Found{21, 0, 1, kList, 1}},
+    {"the left of two lists as strong on a line, at a larger scale", ListsOfTwoScalesOnALine(),
+     Found{21, 0, 2, kList, 1}},
     {"a gradient's flat run beside a real list", GradientBesideAList(), Found{21, 0, 1, kList, 0}},
     {"one GRFID of few digits on a flat toolbar", Painted(200, 30, {0x3A1B2}), Found{21, 0, 1, {0x3A1B2}, 0}},
     {"cut by a mouse pointer", CutByAPointer(),
