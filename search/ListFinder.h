@@ -65,7 +65,7 @@
 // subpixel anti-aliasing in several scripts, list and table views and dark
 // themes, and window captures saved with 256 colours, dithered or not.
 // With this rule none of the pictures it was tuned on holds a list, nor any
-// of the 2,596 pictures of packages it was never tuned on. Of the lists
+// of the 2,555 pictures of packages it was never tuned on. Of the lists
 // painted into them, 98.5 to 99.7 % of those of two GRFIDs or more are
 // found where they were painted, with their GRFIDs, and about four in five
 // of those of one GRFID: one GRFID in the picture's own colours is often
