@@ -637,11 +637,13 @@ const EvidenceCase kEvidenceCases[] = {
     // with the one before it, what was read three samples back (the first
     // 1 after the key's E): nothing.
     Place("one GRFID of three digits over and over", Painted(200, 30, {0x811EE881}), kListLineIndex, 0, 1, 28),
-    // Two GRFIDs of the digits C, D and 5 to the line's end, whose new
-    // digits are the three 5s, one colour sprinkled over another: the key's
-    // 16 points alone.
-    Place("two GRFIDs whose new digits are one value", Painted(48, 30, {0x5CCCCDC5, 0xDCCCC5CD}), kListLineIndex, 0, 1,
-          16),
+    // Two GRFIDs of the digits C, 5, 8 and D to the line's end, whose new
+    // digits are three 5s, one colour sprinkled over another, and an 8 with
+    // its very colour just above it, which earns nothing: the key's 16
+    // points alone.
+    Place("two GRFIDs whose new digits that earn are one value",
+          WithPixel(Painted(48, 30, {0x5C8CCCC5, 0xDCCCC5CD}), 22, kListLineIndex - 1, TestKey()[8]), kListLineIndex, 0,
+          1, 16),
     Place("one GRFID whose zeros follow far digits", FillerList(99), kListLineIndex, 0, 1, 24),
     // As the one before, but every odd pixel the key's digit 1: each of its
     // two zeros that followed a far digit is now followed by the key's
