@@ -514,9 +514,9 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     const auto valueCount = static_cast<uint32_t>(__builtin_popcount(values));
     if (list.grfids.size() >= 2 && valueCount <= kFewDigitValues)
         digitPoints = std::min(digitPoints, 0);
-    // Several GRFIDs whose every new digit is the one value are a colour
-    // sprinkled over another, as a dither spreads it: a list's new digits
-    // are different values.
+    // Several GRFIDs whose every digit that earned is the one value are a
+    // colour sprinkled over another, as a dither spreads it: a list's new
+    // digits are different values.
     if (list.grfids.size() >= 2 && __builtin_popcount(earningValues) == 1)
         digitPoints = std::min(digitPoints, 0);
     // A list's GRFIDs are different numbers drawn from sixteen colours; a

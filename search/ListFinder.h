@@ -50,7 +50,7 @@
 //     picture's own): a coloured fringe or a dither is a few of the
 //     picture's own colours going on, a list's GRFIDs are different
 //     numbers drawn from sixteen colours; and so do two GRFIDs or more
-//     whose new digits are all one value: one colour sprinkled over
+//     whose digits that earn are all one value: one colour sprinkled over
 //     another, as a dither spreads it;
 //   - a reading cut by a colour outside the key costs kCutCost: a list
 //     shows its end, at its all-zero slot or the picture's edge.
