@@ -116,6 +116,7 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
     const bool cut = list.outcome == GrfidList::Outcome::UnknownColour;
     const uint32_t end = cut ? list.stopPixel : kFirstSlotStart + kSlotWidth * slots;
     int32_t digitPoints = 0;
+    bool earned[16] = {};
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const int digit = digits[sample], before = digits[sample - 2], twoBefore = digits[sample - 4];
         const size_t slot = (sample - kFirstSlotStart) / kSlotWidth;
@@ -130,8 +131,13 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
         const uint32_t pixel = x + scale * sample;
         const bool keyAgain = digit < 15 && pixel + scale < picture.width &&
                               picture.At(pixel + scale, y) == picture.At(x + scale * (digit + 1), y);
+        // This digit and the one before it, as read a few samples back.
+        bool patternAgain = false;
+        for (uint32_t period = ListFinder::kShortestPattern; period <= ListFinder::kPatternReach; ++period)
+            patternAgain = patternAgain || (digits[sample - 2 * period] == digit &&
+                                            digits[sample - 2 * period - 2] == before);
         const bool isNew = digit != twoBefore && std::abs(digit - before) > static_cast<int>(ListFinder::kSmoothStep) &&
-                           picture.At(pixel - 1, y) != picture.At(pixel, y) && !keyAgain;
+                           picture.At(pixel - 1, y) != picture.At(pixel, y) && !keyAgain && !patternAgain;
         if (!isNew)
             continue;
         const int where = standing(sample);
@@ -141,7 +147,12 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
             digitPoints += ListFinder::kAloneWeight;
         else if (where == 2)
             digitPoints += 1;
+        if (where != 1)
+            earned[digit] = true;
     }
+    // Several GRFIDs whose points all came from digits of one value.
+    if (list.grfids.size() >= 2 && std::count(earned, earned + 16, true) == 1 && digitPoints > 0)
+        digitPoints = 0;
     bool valueUsed[16] = {};
     for (const uint32_t grfid : list.grfids)
         for (int nibble = 0; nibble < 8; ++nibble)
