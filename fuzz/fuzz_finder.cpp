@@ -120,10 +120,9 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const int digit = digits[sample], before = digits[sample - 2], twoBefore = digits[sample - 4];
         const size_t slot = (sample - kFirstSlotStart) / kSlotWidth;
-        // One of the few GRFIDs just before this one, again.
+        // A GRFID read before this one, again.
         const auto grfid = list.grfids.begin() + static_cast<std::ptrdiff_t>(slot);
-        const auto reach = grfid - std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(slot), ListFinder::kRepeatReach);
-        const bool sameGrfid = slot < list.grfids.size() && std::find(reach, grfid, *grfid) != grfid;
+        const bool sameGrfid = slot < list.grfids.size() && std::find(list.grfids.begin(), grfid, *grfid) != grfid;
         if (sameGrfid || (digit != before && digit - before == before - twoBefore)) {
             --digitPoints;
             continue;

@@ -416,6 +416,22 @@ bool ListFinder::PatternGoesOn(const unsigned char* digits, uint32_t sample)
     return false;
 }
 
+// Whether each GRFID is one read before it: a list holds different GRFIDs,
+// a pattern repeats itself every few of them, however many. Sorted with
+// their slots, so that the work grows as the list does, not as its square.
+std::vector<bool> ListFinder::RepeatedGrfids(const std::vector<uint32_t>& grfids)
+{
+    std::vector<uint64_t> bySlotAndValue(grfids.size());
+    for (size_t slot = 0; slot < grfids.size(); ++slot)
+        bySlotAndValue[slot] = uint64_t{grfids[slot]} << 32 | slot;
+    std::sort(bySlotAndValue.begin(), bySlotAndValue.end());
+    std::vector<bool> repeats(grfids.size());
+    for (size_t i = 1; i < bySlotAndValue.size(); ++i)
+        if (bySlotAndValue[i] >> 32 == bySlotAndValue[i - 1] >> 32)
+            repeats[bySlotAndValue[i] & 0xFFFFFFFF] = true;
+    return repeats;
+}
+
 int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour* below, uint32_t width, uint32_t x,
                           uint32_t scale, const unsigned char* digits, const GrfidList& list)
 {
@@ -470,17 +486,11 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     uint32_t earningValues = 0;
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
-    // Whether the slot's GRFID repeats one of the kRepeatReach before it,
-    // worked out once a slot.
-    bool repeatedGrfid = false;
+    const std::vector<bool> repeats = RepeatedGrfids(list.grfids);
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
         const uint32_t digit = digits[sample];
-        if ((sample - kFirstSlotStart) % kSlotWidth == 0) {
-            repeatedGrfid = false;
-            for (uint32_t back = 1; back <= kRepeatReach && back <= slot && slot < list.grfids.size(); ++back)
-                repeatedGrfid = repeatedGrfid || list.grfids[slot] == list.grfids[slot - back];
-        }
+        const bool repeatedGrfid = slot < repeats.size() && repeats[slot];
         const bool continuesStep = static_cast<int>(digit) - static_cast<int>(before) ==
                                    static_cast<int>(before) - static_cast<int>(twoBefore);
         const uint32_t step = digit > before ? digit - before : before - digit;

@@ -39,8 +39,8 @@
 //     their samples: no evidence;
 //   - a digit sample costs 1 when it carries on the step of the two before
 //     it (a ramp read at every other pixel), and so does every digit of a
-//     GRFID that repeats one of the kRepeatReach before it: a list holds
-//     different GRFIDs, a pattern repeats itself every few of them;
+//     GRFID that repeats one read before it: a list holds different
+//     GRFIDs, a pattern repeats itself every few of them;
 //   - two GRFIDs or more that use kFewDigitValues digit values or fewer
 //     between them are text of one colour on another: their digits earn
 //     nothing, though they may still cost; so do two GRFIDs or more of
@@ -101,7 +101,6 @@ public:
     static constexpr int32_t kAloneWeight = 2;
     static constexpr uint32_t kFewDigitValues = 2;
     static constexpr uint32_t kOwnColourValues = 6;
-    static constexpr uint32_t kRepeatReach = 4;
     static constexpr uint32_t kShortestPattern = 3;
     static constexpr uint32_t kPatternReach = 4;
     static constexpr uint32_t kNearbyReach = 4;
@@ -158,6 +157,8 @@ private:
     // glyph or a tile repeated. Shorter periods are the sample before and
     // the one before that.
     static bool PatternGoesOn(const unsigned char* digits, uint32_t sample);
+    // For each GRFID, whether the same was read before it.
+    static std::vector<bool> RepeatedGrfids(const std::vector<uint32_t>& grfids);
 
     // A candidate's 16 key colours and their digits.
     class KeyTable {

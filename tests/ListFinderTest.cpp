@@ -600,7 +600,7 @@ const EvidenceCase kEvidenceCases[] = {
     Place("a list of two GRFIDs of two digit values", Painted(200, 30, {0x7777F77F, 0x77F7F777}), kListLineIndex,
           0, 1, 16),
     // As the list at the right edge (38), then the same three GRFIDs again,
-    // each within kRepeatReach of itself: their 24 digits cost 1 each.
+    // each read before: their 24 digits cost 1 each.
     Place("a list whose GRFIDs come round again", Painted(200, 30, {0x4D470101, 0x12345678, 0xCAFEF00D, 0x4D470101,
           0x12345678, 0xCAFEF00D}), kListLineIndex, 0, 1, 14),
     // As the list at the right edge (38), then 9B3E21C7: its new digits B,
@@ -669,9 +669,15 @@ const EvidenceCase kEvidenceCases[] = {
     // 15 blocks apart; 3 new digits apart and 1 close (10), 6 more followed
     // by the key's next block, the picture going on; the cut.
     CropPlace("doublecmd-hotlist-overview.png", 3, 4, 23),
-    // 2 blocks apart; 23 GRFIDs of two values, whose 24 new digits earn
-    // nothing; the cut.
-    CropPlace("kicad-ja-page-settings.png", 3, 4, 0),
+    // 2 blocks apart; 23 GRFIDs of two values, whose digits may cost but
+    // not earn: 8 of them are GRFIDs read before, whose 64 digits cost 1
+    // each, more than its new digits would earn (-25); the cut.
+    CropPlace("kicad-ja-page-settings.png", 3, 4, -25),
+    // A game board's grid, each cell the same 40 samples: 37 GRFIDs that
+    // come round every five, the 32 after the first five each one read
+    // before, whose 256 digits cost 1 each. 23 when only the four GRFIDs
+    // before each counted.
+    CropPlace("picmi-uk-game-board.png", 3, 4, -248),
     // Text with coloured fringes: each stroke's colours come again a few
     // pixels along in the rows above and below, which takes 8 of the key's
     // blocks and 5 of the digits from standing apart. 8 blocks apart; 3 new
@@ -756,7 +762,8 @@ INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                                          "doublecmd-hotlist-overview.png", "kicad-ja-page-settings.png",
                                          "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png",
                                          "gnucash-ja-invest-menu.png", "gnucash-ja-accounts-menu.png",
-                                         "gnucash-ja-refund-digits.png", "okular-bookmarks-dithered.png"));
+                                         "gnucash-ja-refund-digits.png", "okular-bookmarks-dithered.png",
+                                         "picmi-uk-game-board.png"));
 
 // The finder decodes every candidate into one list, whose memory may still
 // hold the GRFIDs of a longer reading past those of this one: the all-zero
