@@ -63,10 +63,12 @@
 // bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
 // sprites and tiles, icons, and window captures with text drawn with
 // subpixel anti-aliasing in several scripts, list and table views and dark
-// themes, and window captures saved with 256 colours, dithered or not.
-// With this rule none of the pictures it was tuned on holds a list, nor any
-// of the 2,555 pictures of packages it was never tuned on. Of the lists
-// painted into them, 98.5 to 99.7 % of those of two GRFIDs or more are
+// themes, and window captures, handbooks' figures, game art and plots
+// saved with 256 colours, dithered or not. With this rule none of the
+// pictures it was tuned on holds a list; of the 3,434 pictures of packages
+// it was never tuned on, one does: a wire-frame plot's anti-aliased lines
+// brought down to 256 colours, their shades read as two GRFIDs. Of the lists
+// painted into them, 98.5 to 99.8 % of those of two GRFIDs or more are
 // found where they were painted, with their GRFIDs, and about four in five
 // of those of one GRFID: one GRFID in the picture's own colours is often
 // too little to tell.
