@@ -59,19 +59,12 @@
 // the key of a list already found on its line is that list read from the
 // wrong pixel, and is not read.
 //
-// The figures came from the PNG pictures of Debian packages (see
-// bench/real-pictures and BENCHMARKS.md): documentation screenshots, game
-// sprites and tiles, icons, and window captures with text drawn with
-// subpixel anti-aliasing in several scripts, list and table views and dark
-// themes, and window captures, handbooks' figures, game art and plots
-// saved with 256 colours, dithered or not. With this rule none of the
-// pictures it was tuned on holds a list; of the 3,434 pictures of packages
-// it was never tuned on, one does: a wire-frame plot's anti-aliased lines
-// brought down to 256 colours, their shades read as two GRFIDs. Of the lists
-// painted into them, 98.5 to 99.8 % of those of two GRFIDs or more are
-// found where they were painted, with their GRFIDs, and about four in five
-// of those of one GRFID: one GRFID in the picture's own colours is often
-// too little to tell.
+// The figures came from the PNG pictures of Debian packages: documentation
+// screenshots, game sprites and tiles, icons, window captures with text
+// drawn with subpixel anti-aliasing, and pictures saved with 256 colours,
+// dithered or not. How often the rule reports a list where none was painted
+// and finds the lists painted into them: doc/search.md, and bench/real-pictures
+// for the figures of every set in BENCHMARKS.md.
 #pragma once
 
 #include "list/GrfidList.h"
