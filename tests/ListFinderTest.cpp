@@ -619,6 +619,10 @@ const EvidenceCase kEvidenceCases[] = {
     // read again; 3 steps.
     Place("two GRFIDs of four values, three of their colours around", OwnColoursAround(kFourValues, 3),
           kListLineIndex, 0, 1, 46),
+    // The colour of the value 3 just past the reading's all-zero slot, in
+    // the row below: not around the reading, and the digits earn as before.
+    Place("two GRFIDs of four values, the fourth colour just past them", WithPixel(OwnColoursAround(kFourValues, 3),
+          kFirstSlotStart + 3 * kSlotWidth, kListLineIndex + 1, TestKey()[3]), kListLineIndex, 0, 1, 46),
     // On the picture's top row the row below is enough: it lacks the
     // colour of the value 3, and the digits earn as before.
     Place("two GRFIDs of four values on the top row, three of their colours below",
