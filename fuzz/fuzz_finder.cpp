@@ -110,6 +110,20 @@ int32_t PlainEvidence(const Picture& picture, uint32_t x, uint32_t y, uint32_t s
     for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
         if (standing(digit) == 3)
             ++keyPoints;
+    // Half the key's colours or more in a row around, where the key has
+    // them but for one shift of up to the key's width: the key earns nothing.
+    const int reach = static_cast<int>(kDigitKeyLength * scale);
+    for (const uint32_t row : around)
+        for (int shift = -reach; shift <= reach; ++shift) {
+            uint32_t same = 0;
+            for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+                const int pixel = static_cast<int>(x + scale * digit) + shift;
+                same += pixel >= 0 && pixel < static_cast<int>(picture.width) &&
+                        picture.At(static_cast<uint32_t>(pixel), row) == picture.At(x + scale * digit, y);
+            }
+            if (same >= ListFinder::kShiftedKeyBlocks)
+                keyPoints = 0;
+        }
     uint32_t slots = static_cast<uint32_t>(list.grfids.size());
     if (list.outcome == GrfidList::Outcome::ZeroSlot)
         ++slots;

@@ -416,6 +416,28 @@ bool ListFinder::PatternGoesOn(const unsigned char* digits, uint32_t sample)
     return false;
 }
 
+bool ListFinder::KeyRepeatsShiftedAround(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
+                                         uint32_t x, uint32_t scale)
+{
+    const int64_t reach = int64_t{kDigitKeyLength} * scale;
+    for (const Colour* row : {above, below}) {
+        if (row == nullptr)
+            continue;
+        for (int64_t shift = -reach; shift <= reach; ++shift) {
+            uint32_t same = 0;
+            // Stops once the blocks left cannot make up the count.
+            for (uint32_t digit = 0; digit < kDigitKeyLength && same + kDigitKeyLength - digit >= kShiftedKeyBlocks;
+                 ++digit) {
+                const int64_t pixel = int64_t{x} + int64_t{scale} * digit + shift;
+                same += pixel >= 0 && pixel < width && row[pixel] == line[x + scale * digit];
+            }
+            if (same >= kShiftedKeyBlocks)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Whether each GRFID is one read before it: a list holds different GRFIDs,
 // a pattern repeats itself every few of them, however many. Sorted with
 // their slots, so that the work grows as the list does, not as its square.
@@ -472,6 +494,10 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     int32_t keyPoints = 0;
     for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
         keyPoints += around(digit) == Around::Apart;
+    // A shallow anti-aliased line gives 16 different shades in a row, and
+    // the rows around hold them too, farther along than a stroke's fringes.
+    if (keyPoints > 0 && KeyRepeatsShiftedAround(above, line, below, width, x, scale))
+        keyPoints = 0;
 
     // The digit samples read: every slot up to where reading stopped, the
     // all-zero slot included, and none past a colour outside the key. A

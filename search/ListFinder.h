@@ -25,7 +25,11 @@
 // does not stand apart and none of the three nearest pixels is its colour.
 // Then:
 //   - a key block earns 1 when it stands apart: a list stands apart from
-//     the rows around it, a gradient does not;
+//     the rows around it, a gradient does not. A key at least
+//     kShiftedKeyBlocks of whose colours the row above or below holds in
+//     their places at one shift of at most the key's width earns nothing:
+//     a shallow anti-aliased line's shades, which each row holds a few
+//     pixels along from the last;
 //   - a digit sample earns kApartWeight when it is new and stands apart;
 //     kAloneWeight when new in a picture no taller than the blocks, which
 //     has nothing around them to weigh it against; 1 when new and close.
@@ -99,6 +103,7 @@ public:
     static constexpr uint32_t kShortestPattern = 3;
     static constexpr uint32_t kPatternReach = 4;
     static constexpr uint32_t kNearbyReach = 4;
+    static constexpr uint32_t kShiftedKeyBlocks = 8;
     static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
     // rarely hold one (see bench/real-pictures).
@@ -151,6 +156,10 @@ private:
     // period of kShortestPattern to kPatternReach digit samples back: a
     // glyph or a tile repeated. Shorter periods are the sample before and
     // the one before that.
+    // Whether the row above or below holds kShiftedKeyBlocks of the key's
+    // colours where the key has them, shifted by at most the key's width.
+    static bool KeyRepeatsShiftedAround(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
+                                        uint32_t x, uint32_t scale);
     static bool PatternGoesOn(const unsigned char* digits, uint32_t sample);
     // For each GRFID, whether the same was read before it.
     static std::vector<bool> RepeatedGrfids(const std::vector<uint32_t>& grfids);

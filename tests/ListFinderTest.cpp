@@ -502,6 +502,17 @@ Screenshot LastDigitsColourAboveItsRightHalf()
     return picture;
 }
 
+// The list touching the right edge, from pixel 60, and the row above
+// holding its first `blocks` key colours a key's width left of their
+// blocks, as the rows of a shallow anti-aliased line hold its shades.
+Screenshot KeyColoursShiftedAbove(uint32_t blocks)
+{
+    Screenshot picture = Framed(Painted(120, 30), 180, 40, 60, 0);
+    for (uint32_t digit = 0; digit < blocks; ++digit)
+        picture.Line(kListLineIndex - 1)[60 - kDigitKeyLength + digit] = TestKey()[digit];
+    return picture;
+}
+
 const std::vector<uint32_t> kFourValues = {0x39C63C96, 0x6C93C369};
 const std::vector<uint32_t> kSevenValues = {0x39C1E5C6, 0x5E1C6935};
 
@@ -555,8 +566,9 @@ EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t 
 
 // Each place's points, worked out from the rule in ListFinder.h: the
 // key's blocks that stand apart, 3 for each new digit apart, 2 with no row
-// around and 1 close, 1 less for each digit carrying on a step or in a
-// GRFID repeating one of the few before it, nothing for the digits of
+// around and 1 close, nothing for a key whose colours the row above or
+// below holds a few pixels along, 1 less for each digit carrying on a step
+// or in a GRFID read before it, nothing for the digits of
 // several GRFIDs of two values, or of a few values all in the rows around,
 // 2 less for a cut.
 const EvidenceCase kEvidenceCases[] = {
@@ -576,6 +588,11 @@ const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 8 new digits apart (24); 2 steps.
     Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
     Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
+    // As the list at the right edge; 7 of its key's colours a key's width
+    // along the row above are too few to be the picture's line, 8 are: the
+    // key earns nothing.
+    Place("a list with 7 key colours shifted above it", KeyColoursShiftedAbove(7), kListLineIndex, 60, 1, 38),
+    Place("a list with 8 key colours shifted above it", KeyColoursShiftedAbove(8), kListLineIndex, 60, 1, 22),
     // At the right edge, where no pixel is right of a block, those over its
     // right half are looked at: 16 blocks apart; 5 new digits apart (15); 1
     // step; the last digit, new, earns nothing with its own colour there.
@@ -659,8 +676,10 @@ const EvidenceCase kEvidenceCases[] = {
     Place("one GRFID whose E is followed by the key's F", FillerList(TestKey()[15], 0x4DE3C00D), kListLineIndex, 0,
           1, 28),
     // 5 blocks apart, and a sixth but for its own colour three pixels
-    // along the row below; one new digit, the colour around it.
-    CropPlace("kicad-main-toolbar.png", 4, 8, 5),
+    // along the row below; but the row below has 8 of the key's colours
+    // right under their blocks, the icons going on: the key earns nothing.
+    // One new digit, the colour around it.
+    CropPlace("kicad-main-toolbar.png", 4, 8, 0),
     // 4 blocks apart; 11 GRFIDs repeating the one before (-88).
     CropPlace("kicad-library-tables-menu.png", 4, 6, -84),
     // 12 blocks apart; 4 steps of a ramp.
@@ -705,6 +724,12 @@ const EvidenceCase kEvidenceCases[] = {
     // its specks, whose only new digits are the one speck colour A: they
     // earn nothing; the cut.
     CropPlace("okular-bookmarks-dithered.png", 3, 4, 10),
+    // A wire-frame plot's anti-aliased line brought down to 256 colours:
+    // the key is the line's shades, 13 of which the row above holds 8
+    // pixels to the left, so it earns nothing (11 of its blocks stand
+    // apart); new digits of five values, where other lines cross it, apart
+    // (16); the cut.
+    CropPlace("maxima-parametric-wireframe.png", 3, 16, 14),
 };
 
 // The line read from (`pixel`, `line`): each sample's digit in the key
@@ -767,7 +792,7 @@ INSTANTIATE_TEST_SUITE_P(Crops, RealLookAlikeTest,
                                          "kicad-pl-erc-pointers.png", "kicad-pl-electrical-spacing.png",
                                          "gnucash-ja-invest-menu.png", "gnucash-ja-accounts-menu.png",
                                          "gnucash-ja-refund-digits.png", "okular-bookmarks-dithered.png",
-                                         "picmi-uk-game-board.png"));
+                                         "picmi-uk-game-board.png", "maxima-parametric-wireframe.png"));
 
 // The finder decodes every candidate into one list, whose memory may still
 // hold the GRFIDs of a longer reading past those of this one: the all-zero
