@@ -152,14 +152,14 @@ public:
                          uint32_t scale, const unsigned char* digits, const GrfidList& list);
 
 private:
-    // Whether the digit at `sample` and the one before it are those a
-    // period of kShortestPattern to kPatternReach digit samples back: a
-    // glyph or a tile repeated. Shorter periods are the sample before and
-    // the one before that.
     // Whether the row above or below holds kShiftedKeyBlocks of the key's
     // colours where the key has them, shifted by at most the key's width.
     static bool KeyRepeatsShiftedAround(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
                                         uint32_t x, uint32_t scale);
+    // Whether the digit at `sample` and the one before it are those a
+    // period of kShortestPattern to kPatternReach digit samples back: a
+    // glyph or a tile repeated. Shorter periods are the sample before and
+    // the one before that.
     static bool PatternGoesOn(const unsigned char* digits, uint32_t sample);
     // For each GRFID, whether the same was read before it.
     static std::vector<bool> RepeatedGrfids(const std::vector<uint32_t>& grfids);
