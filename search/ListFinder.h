@@ -106,8 +106,9 @@ public:
     static constexpr uint32_t kShiftedKeyBlocks = 8;
     static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
-    // rarely hold one (see bench/real-pictures).
-    static constexpr int32_t kUnconfirmedEvidence = 20;
+    // rarely hold one (see bench/real-pictures); at 20 points three times
+    // as many did.
+    static constexpr int32_t kUnconfirmedEvidence = 21;
 
     // For a picture `width` pixels wide.
     explicit ListFinder(uint32_t width);
