@@ -675,6 +675,11 @@ const EvidenceCase kEvidenceCases[] = {
     // followed by the key's last block, the one after its own, and is not new.
     Place("one GRFID whose E is followed by the key's F", FillerList(TestKey()[15], 0x4DE3C00D), kListLineIndex, 0,
           1, 28),
+    // The same with its last digit an E, the picture's last pixel the odd
+    // one after it, the key's F: that E is not new either.
+    Place("one GRFID to the edge whose last E is followed by the key's F",
+          Cropped(FillerList(TestKey()[15], 0x4DE3C0E5), 0, 0, kFirstSlotStart + kSlotWidth, 30), kListLineIndex, 0, 1,
+          28),
     // 5 blocks apart, and a sixth but for its own colour three pixels
     // along the row below; but the row below has 8 of the key's colours
     // right under their blocks, the icons going on: the key earns nothing.
