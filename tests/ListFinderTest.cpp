@@ -502,14 +502,14 @@ Screenshot LastDigitsColourAboveItsRightHalf()
     return picture;
 }
 
-// The list touching the right edge, from pixel 60, and the row above
+// The list touching the right edge, from pixel 16, and the row above
 // holding its first `blocks` key colours `shift` pixels right of their
 // blocks, as the rows of a shallow anti-aliased line hold its shades.
 Screenshot KeyColoursShiftedAbove(uint32_t blocks, int32_t shift)
 {
-    Screenshot picture = Framed(Painted(120, 30), 180, 40, 60, 0);
+    Screenshot picture = Framed(Painted(120, 30), 136, 40, 16, 0);
     for (uint32_t digit = 0; digit < blocks; ++digit)
-        picture.Line(kListLineIndex - 1)[static_cast<uint32_t>(60 + shift) + digit] = TestKey()[digit];
+        picture.Line(kListLineIndex - 1)[static_cast<uint32_t>(16 + shift) + digit] = TestKey()[digit];
     return picture;
 }
 
@@ -589,16 +589,16 @@ const EvidenceCase kEvidenceCases[] = {
     Place("a list touching the right edge", Framed(Painted(120, 30), 180, 40, 60, 0), kListLineIndex, 60, 1, 38),
     Place("a list at scale 2", Framed(Painted(200, 30), 500, 120, 8, 10, 2), 52, 8, 2, 38),
     // As the list at the right edge; 7 of its key's colours a key's width
-    // along the row above are too few to be the picture's line, 8 are: the
-    // key earns nothing.
-    Place("a list with 7 key colours shifted left above it", KeyColoursShiftedAbove(7, -16), kListLineIndex, 60, 1,
+    // along the row above, from the row's first pixel, are too few to be
+    // the picture's line, 8 are: the key earns nothing.
+    Place("a list with 7 key colours shifted left above it", KeyColoursShiftedAbove(7, -16), kListLineIndex, 16, 1,
           38),
-    Place("a list with 8 key colours shifted left above it", KeyColoursShiftedAbove(8, -16), kListLineIndex, 60, 1,
+    Place("a list with 8 key colours shifted left above it", KeyColoursShiftedAbove(8, -16), kListLineIndex, 16, 1,
           22),
     // The same a key's width to the right, over the first GRFID: the key
     // earns nothing, and its new 4 and 7, their colours a few pixels along
     // above them now, are only close (-4).
-    Place("a list with 8 key colours shifted right above it", KeyColoursShiftedAbove(8, 16), kListLineIndex, 60, 1,
+    Place("a list with 8 key colours shifted right above it", KeyColoursShiftedAbove(8, 16), kListLineIndex, 16, 1,
           18),
     // At the right edge, where no pixel is right of a block, those over its
     // right half are looked at: 16 blocks apart; 5 new digits apart (15); 1
