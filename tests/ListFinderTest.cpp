@@ -513,6 +513,16 @@ Screenshot KeyColoursShiftedAbove(uint32_t blocks, int32_t shift)
     return picture;
 }
 
+// As KeyColoursShiftedAbove(8, -16), and the row below holding the colours
+// of every key block but the first right under them.
+Screenshot KeyBelowButTheFirstBlock()
+{
+    Screenshot picture = KeyColoursShiftedAbove(8, -16);
+    for (uint32_t digit = 1; digit < kDigitKeyLength; ++digit)
+        picture.Line(kListLineIndex + 1)[16 + digit] = TestKey()[digit];
+    return picture;
+}
+
 const std::vector<uint32_t> kFourValues = {0x39C63C96, 0x6C93C369};
 const std::vector<uint32_t> kSevenValues = {0x39C1E5C6, 0x5E1C6935};
 
@@ -595,6 +605,11 @@ const EvidenceCase kEvidenceCases[] = {
           38),
     Place("a list with 8 key colours shifted left above it", KeyColoursShiftedAbove(8, -16), kListLineIndex, 16, 1,
           22),
+    // The same with the row below holding the colours of all its blocks
+    // but the first right under them: one block apart, and nothing for the
+    // key still; the digits as before.
+    Place("a list with one block apart and 8 key colours shifted above it", KeyBelowButTheFirstBlock(), kListLineIndex,
+          16, 1, 22),
     // The same a key's width to the right, over the first GRFID: the key
     // earns nothing, and its new 4 and 7, their colours a few pixels along
     // above them now, are only close (-4).
