@@ -153,8 +153,8 @@ public:
                          uint32_t scale, const unsigned char* digits, const GrfidList& list);
 
 private:
-    // Whether the row above or below holds kShiftedKeyBlocks of the key's
-    // colours where the key has them, shifted by at most the key's width.
+    // Whether the row above or below holds at least kShiftedKeyBlocks of the
+    // key's colours where the key has them, shifted by at most its width.
     static bool KeyRepeatsShiftedAround(const Colour* above, const Colour* line, const Colour* below, uint32_t width,
                                         uint32_t x, uint32_t scale);
     // Whether the digit at `sample` and the one before it are those a

@@ -605,16 +605,16 @@ const EvidenceCase kEvidenceCases[] = {
           38),
     Place("a list with 8 key colours shifted left above it", KeyColoursShiftedAbove(8, -16), kListLineIndex, 16, 1,
           22),
-    // The same with the row below holding the colours of all its blocks
-    // but the first right under them: one block apart, and nothing for the
-    // key still; the digits as before.
-    Place("a list with one block apart and 8 key colours shifted above it", KeyBelowButTheFirstBlock(), kListLineIndex,
-          16, 1, 22),
     // The same a key's width to the right, over the first GRFID: the key
     // earns nothing, and its new 4 and 7, their colours a few pixels along
     // above them now, are only close (-4).
     Place("a list with 8 key colours shifted right above it", KeyColoursShiftedAbove(8, 16), kListLineIndex, 16, 1,
           18),
+    // The 8 to the left, with the row below holding the colours of all its
+    // blocks but the first right under them: one block apart, and nothing
+    // for the key still; the digits as before.
+    Place("a list with one block apart and 8 key colours shifted above it", KeyBelowButTheFirstBlock(), kListLineIndex,
+          16, 1, 22),
     // At the right edge, where no pixel is right of a block, those over its
     // right half are looked at: 16 blocks apart; 5 new digits apart (15); 1
     // step; the last digit, new, earns nothing with its own colour there.
