@@ -95,6 +95,10 @@ std::string Refusal(const ListAnswer& answer)
     case Reason::TooLarge:
         return std::to_string(answer.width) + " x " + std::to_string(answer.height) + " pixels, more than the " +
                std::to_string(kSearchPixelLimit / 1000000) + " million it searches";
+    case Reason::TooLong:
+        return "a stream of more than " + std::to_string(StreamByteLimit(answer.width, answer.height)) +
+               " bytes, the most it reads for a " + format + " file of " + std::to_string(answer.width) + " x " +
+               std::to_string(answer.height) + " pixels";
     case Reason::OutOfMemory: return "not enough memory to read it";
     case Reason::Unreadable: return std::string("cannot read the file: ") + std::strerror(answer.systemError);
     case Reason::Damaged:

@@ -26,6 +26,7 @@
 
 #include <cwchar>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -42,33 +43,31 @@ bool IsTerminal(FILE* stream)
 #endif
 }
 
-// Standard input, kept in a temporary file: the readers go back and forth in a file.
-ListAnswer FindListInStandardInput()
+// A standard input the caller closed: left so, the first file opened would
+// take its place and be read as "-". The null device takes it instead, and
+// "-" is refused.
+bool TakeClosedStandardInput()
 {
+#ifdef _WIN32
+    return _fileno(stdin) < 0 || _get_osfhandle(_fileno(stdin)) == -1;
+#else
+    if (fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return false;
+    const int null = open("/dev/null", O_RDONLY);
+    if (null > STDIN_FILENO)
+        close(null);
+    return true;
+#endif
+}
+
+ListAnswer FindListInStandardInput(bool closed)
+{
+    if (!closed)
+        return FindListInStream(stdin);
     ListAnswer answer;
     answer.reason = Reason::Unreadable;
-    FILE* copy = OpenTemporaryFile();
-    if (copy == nullptr) {
-        answer.systemError = errno;
-        return answer;
-    }
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    std::vector<char> buffer(1 << 16);
-    for (size_t count; (count = std::fread(buffer.data(), 1, buffer.size(), stdin)) > 0;) {
-        if (std::fwrite(buffer.data(), 1, count, copy) != count) {
-            answer.systemError = errno;
-            std::fclose(copy);
-            return answer;
-        }
-    }
-    if (std::ferror(stdin) || std::fflush(copy) != 0) {
-        answer.systemError = errno != 0 ? errno : EIO;
-        std::fclose(copy);
-        return answer;
-    }
-    return FindList(copy);
+    answer.systemError = EBADF;
+    return answer;
 }
 
 // Writes `text` to standard output; on Windows a console gets it as UTF-16,
@@ -136,6 +135,7 @@ private:
 void AnswerAll(const std::vector<std::string>& names, unsigned jobs,
                const std::function<void(size_t, const ListAnswer&)>& print)
 {
+    const bool inputClosed = TakeClosedStandardInput();
     std::vector<std::optional<ListAnswer>> answers(names.size());
     std::mutex mutex;
     std::condition_variable answered;
@@ -143,7 +143,7 @@ void AnswerAll(const std::vector<std::string>& names, unsigned jobs,
     const auto work = [&] {
         for (size_t at; (at = next++) < names.size();) {
             const std::string& name = names[at];
-            ListAnswer answer = name == kStandardInput ? FindListInStandardInput() : FindListInFile(name.c_str());
+            ListAnswer answer = name == kStandardInput ? FindListInStandardInput(inputClosed) : FindListInFile(name.c_str());
             const std::lock_guard<std::mutex> lock(mutex);
             answers[at] = std::move(answer);
             answered.notify_one();

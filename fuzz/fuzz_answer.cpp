@@ -1,8 +1,10 @@
 // Arbitrary bytes through the one road that answers for a file, as the page
 // and veltrask-find take it: the probe, every decoder (PNG, PCX, GIF, WebP,
 // BMP), the game's reading of line 21 and the search. It must end, stay
-// within the file and its memory, and give an answer that holds together.
+// within the file and its memory, and give an answer that holds together;
+// the same bytes through a stream, which cannot go back, the same answer.
 #include "FuzzInput.h"
+#include "ScreenshotFixtures.h"
 #include "search/FindList.h"
 
 #include <cstdlib>
@@ -38,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.showing = true;
     const ListAnswer answer = FindList(input.file, options);  // closes the file
     fuzzing::FreeInput(input);
+    const ListAnswer streamed = FindListInStream(OpenAsStream(Bytes(data, data + size)));
+    Check(streamed.kind == answer.kind && streamed.reason == answer.reason && streamed.format == answer.format &&
+          streamed.width == answer.width && streamed.height == answer.height && streamed.line == answer.line &&
+          streamed.pixel == answer.pixel && streamed.scale == answer.scale &&
+          streamed.atPlace.list.grfids == answer.atPlace.list.grfids);
 
     const AnswerKind kind = answer.kind;
     const bool placed = kind == AnswerKind::Read || kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -34,6 +35,12 @@ FILE* OpenUtf8(const char* path)
 
 }  // namespace
 
+bool IsStream(FILE* file)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK;
+}
+
 FILE* OpenTemporaryFile()
 {
     // The C library's tmpfile() would make it in the drive's root folder,
@@ -53,6 +60,12 @@ namespace {
 FILE* OpenUtf8(const char* path) { return std::fopen(path, "rb"); }
 
 }  // namespace
+
+bool IsStream(FILE* file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
 
 FILE* OpenTemporaryFile() { return std::tmpfile(); }
 
@@ -188,6 +201,22 @@ FILE* OpenForBinaryReading(const char* path, int& error)
         return nullptr;
     }
     error = UnreadableReason(file);
+    if (error != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+FILE* OpenForSearch(const char* path, int& error, bool& isStream)
+{
+    FILE* file = OpenUtf8(path);
+    if (file == nullptr) {
+        error = errno;
+        return nullptr;
+    }
+    isStream = IsStream(file);
+    error = isStream ? 0 : UnreadableReason(file);
     if (error != 0) {
         std::fclose(file);
         return nullptr;

@@ -31,6 +31,15 @@ FILE* OpenForBinaryReading(const char* path);
 // The same without a line: on failure `error` gets the system's reason.
 FILE* OpenForBinaryReading(const char* path, int& error);
 
+// Opens `path` as the search takes it: as OpenForBinaryReading does, but a
+// stream (a pipe, a FIFO, a device) opens too, and `isStream` says so.
+// Opening a FIFO waits for a writer, as every reader of one does.
+FILE* OpenForSearch(const char* path, int& error, bool& isStream);
+
+// True where `file` is no regular file or directory, and so cannot be read
+// back and forth: a pipe, a FIFO, a terminal, a device.
+bool IsStream(FILE* file);
+
 // A new empty file for reading and writing, deleted when it is closed (or
 // when the program ends); null on failure.
 FILE* OpenTemporaryFile();

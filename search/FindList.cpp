@@ -6,9 +6,16 @@
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -241,7 +248,110 @@ void SearchDecoded(FILE* file, const PictureHeader& header, const FindOptions& o
     }
 }
 
+ListAnswer UnreadableAnswer(int error)
+{
+    ListAnswer answer;
+    answer.reason = Reason::Unreadable;
+    answer.systemError = error != 0 ? error : EIO;
+    return answer;
+}
+
+// Whether the rest of a stream whose first bytes show `header` is worth
+// copying: only for a kind that is read, of a size that is. For any other,
+// the first bytes hold the whole answer: not a picture, lossy, damaged or
+// too large to search (a PNG or a PCX too large still has line 21 read).
+bool IsCopiedWhole(const PictureHeader& header)
+{
+    switch (header.kind) {
+    case PictureKind::Png:
+    case PictureKind::Pcx: return header.width != 0;
+    case PictureKind::Gif:
+    case PictureKind::WebpLossless:
+    case PictureKind::Bmp: return header.width != 0 && !IsTooLargeToSearch(header.width, header.height);
+    case PictureKind::Jpeg:
+    case PictureKind::WebpLossy:
+    case PictureKind::Unknown: break;
+    }
+    return false;
+}
+
+// Copies `stream` into `copy` in pieces of `piece` until the stream ends
+// or `limit` bytes are in; false, with the reason in `error`, where a read
+// or a write fails.
+bool CopyUpTo(FILE* stream, FILE* copy, std::vector<unsigned char>& piece, uint64_t limit, uint64_t& copied,
+              int& error)
+{
+    while (copied < limit) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), limit - copied));
+        const size_t count = ReadUpTo(stream, piece.data(), wanted, error);
+        if (error != 0)
+            return false;
+        errno = 0;
+        if (count > 0 && std::fwrite(piece.data(), 1, count, copy) != count) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        copied += count;
+        if (count < wanted)
+            break;
+    }
+    return true;
+}
+
 }  // namespace
+
+uint64_t StreamByteLimit(uint32_t width, uint32_t height)
+{
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t pixelRoom = (kStreamByteLimit - kStreamBytesBesidesPixels) / kStreamBytesPerPixel;
+    return pixels >= pixelRoom ? kStreamByteLimit : kStreamBytesBesidesPixels + pixels * kStreamBytesPerPixel;
+}
+
+ListAnswer FindListInStream(FILE* stream, const FindOptions& options)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+    FILE* copy = OpenTemporaryFile();
+    if (copy == nullptr) {
+        const int error = errno;
+        std::fclose(stream);
+        return UnreadableAnswer(error);
+    }
+    std::vector<unsigned char> piece(kStreamHeadBytes);
+    uint64_t copied = 0;
+    int error = 0;
+    bool copiedWell = CopyUpTo(stream, copy, piece, kStreamHeadBytes, copied, error);
+    if (copiedWell && copied == kStreamHeadBytes && std::fflush(copy) == 0) {
+        const PictureHeader header = ProbePicture(copy);
+        if (IsCopiedWhole(header)) {
+            const uint64_t limit = StreamByteLimit(header.width, header.height);
+            SeekFile(copy, 0, SEEK_END);
+            copiedWell = CopyUpTo(stream, copy, piece, limit, copied, error);
+            unsigned char beyond = 0;
+            if (copiedWell && copied == limit && ReadUpTo(stream, &beyond, 1, error) == 1) {
+                std::fclose(copy);
+                std::fclose(stream);
+                ListAnswer answer;
+                answer.format = header.kind;
+                answer.width = header.width;
+                answer.height = header.height;
+                answer.reason = Reason::TooLong;
+                return answer;
+            }
+            copiedWell = copiedWell && error == 0;
+        }
+    }
+    std::fclose(stream);
+    errno = 0;
+    if (!copiedWell || std::fflush(copy) != 0) {
+        error = error != 0 ? error : errno;
+        std::fclose(copy);
+        return UnreadableAnswer(error);
+    }
+    std::rewind(copy);
+    return FindList(copy, options);
+}
 
 ListAnswer FindList(FILE* file, const FindOptions& options)
 {
@@ -277,13 +387,11 @@ ListAnswer FindList(FILE* file, const FindOptions& options)
 ListAnswer FindListInFile(const char* path, const FindOptions& options)
 {
     int error = 0;
-    FILE* file = OpenForBinaryReading(path, error);
-    if (file != nullptr)
-        return FindList(file, options);
-    ListAnswer answer;
-    answer.reason = Reason::Unreadable;
-    answer.systemError = error;
-    return answer;
+    bool isStream = false;
+    FILE* file = OpenForSearch(path, error, isStream);
+    if (file == nullptr)
+        return UnreadableAnswer(error);
+    return isStream ? FindListInStream(file, options) : FindList(file, options);
 }
 
 int ConsoleExitCode(const ListAnswer& answer)
@@ -313,6 +421,7 @@ const char* ReasonName(Reason reason)
     case Reason::UnreadVariant: return "unread-variant";
     case Reason::Damaged: return "damaged";
     case Reason::TooLarge: return "too-large";
+    case Reason::TooLong: return "too-long";
     case Reason::OutOfMemory: return "out-of-memory";
     case Reason::Unreadable: return "unreadable";
     case Reason::PcxNotSearched: break;

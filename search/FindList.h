@@ -42,6 +42,7 @@ enum class Reason {
     UnreadVariant,   // refused: a kind it knows in a variant it does not read (an animation, say)
     Damaged,         // refused: damaged before any row; otherwise damaged after `rowsSearched` lines
     TooLarge,        // refused: more pixels than kSearchPixelLimit
+    TooLong,         // refused: a stream longer than StreamByteLimit allows for its picture
     OutOfMemory,     // refused, or out of memory after `rowsSearched` lines
     Unreadable,      // refused: the system could not read the file (its reason in `systemError`)
     PcxNotSearched,  // none: a PCX file is read on line 21 alone, where the game paints the list
@@ -51,6 +52,22 @@ enum class Reason {
 // even lines of an interlaced PNG (4 bytes a pixel), kept while the last
 // pass brings the odd ones, fit the page's memory.
 constexpr uint32_t kSearchPixelLimit = 1u << 27;
+
+// A stream cannot go back, and the readers go back and forth in a file: it
+// is copied into a temporary file first, only as far as its header allows.
+// Its first kStreamHeadBytes tell its kind and size. Only a kind that is read
+// and searched, of a size that is, has the rest copied, up to
+// StreamByteLimit; a stream longer than that is refused as TooLong.
+constexpr size_t kStreamHeadBytes = size_t{1} << 20;
+// Bytes a picture may hold besides its pixels: colour profiles, text,
+// thumbnails, an animation's later frames.
+constexpr uint64_t kStreamBytesBesidesPixels = uint64_t{64} << 20;
+// The most a kind it reads stores a pixel in: 16-bit RGBA, uncompressed.
+constexpr uint64_t kStreamBytesPerPixel = 8;
+constexpr uint64_t kStreamByteLimit = uint64_t{1} << 30;
+// kStreamBytesBesidesPixels and kStreamBytesPerPixel for each pixel of a
+// `width` x `height` picture, at most kStreamByteLimit.
+uint64_t StreamByteLimit(uint32_t width, uint32_t height);
 
 // A list's line as it was read, for drawing it.
 struct ShownLine {
@@ -116,8 +133,14 @@ struct FindOptions {
 ListAnswer FindList(FILE* file, const FindOptions& options = {});
 
 // The same for a file by its UTF-8 (on Windows WTF-8) path: a file that
-// cannot be opened is refused as Unreadable.
+// cannot be opened is refused as Unreadable, and one that is no regular
+// file is read as a stream.
 ListAnswer FindListInFile(const char* path, const FindOptions& options = {});
+
+// The same for a stream, read from where it stands, front to back once
+// (standard input, a pipe, a FIFO, a device); taken over as FindList takes
+// a file.
+ListAnswer FindListInStream(FILE* stream, const FindOptions& options = {});
 
 // The console tool's exit code for the file read as FindList read it.
 int ConsoleExitCode(const ListAnswer& answer);

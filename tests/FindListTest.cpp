@@ -57,20 +57,26 @@ void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class FindListTest : public testing::TestWithParam<AnswerCase> {};
 
-TEST_P(FindListTest, AnswersForTheFile)
+// The same answer for the file and for its bytes through a stream, which
+// cannot go back.
+TEST_P(FindListTest, AnswersForTheFileAndForItsStream)
 {
     const AnswerCase& c = GetParam();
-    const ListAnswer answer = FindList(OpenAsFile(c.file()));
-    const Expected& expected = c.expected;
-    EXPECT_EQ(AnswerKindName(answer.kind), std::string(AnswerKindName(expected.kind)));
-    EXPECT_EQ(ReasonName(answer.reason), std::string(ReasonName(expected.reason)));
-    EXPECT_EQ(LineReadingName(answer.lineReading), std::string(LineReadingName(c.lineReading)));
-    EXPECT_EQ(answer.atPlace.list.grfids, expected.grfids);
-    if (expected.place) {
-        EXPECT_EQ(answer.line, expected.place->line);
-        EXPECT_EQ(answer.pixel, expected.place->pixel);
-        EXPECT_EQ(answer.scale, expected.place->scale);
-        EXPECT_EQ(OutcomeName(answer.atPlace.list.outcome), std::string(OutcomeName(expected.end)));
+    const Bytes file = c.file();
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "through a stream" : "as a file");
+        const ListAnswer answer = stream ? FindListInStream(OpenAsStream(file)) : FindList(OpenAsFile(file));
+        const Expected& expected = c.expected;
+        EXPECT_EQ(AnswerKindName(answer.kind), std::string(AnswerKindName(expected.kind)));
+        EXPECT_EQ(ReasonName(answer.reason), std::string(ReasonName(expected.reason)));
+        EXPECT_EQ(LineReadingName(answer.lineReading), std::string(LineReadingName(c.lineReading)));
+        EXPECT_EQ(answer.atPlace.list.grfids, expected.grfids);
+        if (expected.place) {
+            EXPECT_EQ(answer.line, expected.place->line);
+            EXPECT_EQ(answer.pixel, expected.place->pixel);
+            EXPECT_EQ(answer.scale, expected.place->scale);
+            EXPECT_EQ(OutcomeName(answer.atPlace.list.outcome), std::string(OutcomeName(expected.end)));
+        }
     }
 }
 
@@ -104,6 +110,13 @@ const AnswerCase kCases[] = {
      [] { return PngFile(Cropped(ExampleScreenshot(), 0, 0, 64, 480), TrueColour()); },
      {AnswerKind::Found, Reason::None, {0x4D470101, 0x4D470102, 0x44440111}, Place{21, 0, 1}, Outcome::LineEnd},
      LineReading::UnsupportedKind},
+    // Longer than a stream's first bytes, which tell its kind and size.
+    {"an uncompressed capture of more than a megabyte", [] {
+         PngFormat format = TrueColour();
+         format.compressionLevel = 0;
+         return PngFile(Framed(Painted(200, 30), 800, 600, 37, 60), format);
+     },
+     {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::UnsupportedKind},
     {"a capture without a list", [] { return PngFile(Screenshot(300, 200), TrueColour()); },
      {AnswerKind::None}, LineReading::UnsupportedKind},
     // Damage after the list's rows: what was read counts.
@@ -146,6 +159,62 @@ TEST(FindList, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
     EXPECT_EQ(answer.kind, AnswerKind::Refused);
     EXPECT_EQ(answer.reason, Reason::Unreadable);
     EXPECT_EQ(answer.systemError, ENOENT);
+}
+
+TEST(FindListInStream, ReadsAPicturesStreamUpToWhatItsSizeAllows)
+{
+    const Bytes png = PngFile(ExampleScreenshot());
+    const uint64_t limit = (uint64_t{64} << 20) + 8 * 640 * 480;
+    EXPECT_EQ(FindListInStream(OpenAsStream(png, limit - png.size())).kind, AnswerKind::Read);
+    const ListAnswer tooLong = FindListInStream(OpenAsStream(png, limit - png.size() + 1));
+    EXPECT_EQ(tooLong.kind, AnswerKind::Refused);
+    EXPECT_EQ(tooLong.reason, Reason::TooLong);
+    EXPECT_EQ(tooLong.format, PictureKind::Png);
+    EXPECT_EQ(tooLong.width, 640u);
+    EXPECT_EQ(tooLong.height, 480u);
+}
+
+// Reads past the stream's first megabyte fail here, so these answers come
+// from those bytes alone, however long the stream goes on.
+TEST(FindListInStream, RefusesFromTheFirstBytesWhatItDoesNotSearch)
+{
+    const uint64_t endless = uint64_t{1} << 40;
+    const struct {
+        const char* name;
+        Bytes start;
+        Reason reason;
+    } cases[] = {
+        {"zeros", {}, Reason::NotAPicture},
+        {"a GIF declaring too many pixels", OneColourGif(20000, 8000), Reason::TooLarge},
+        {"a JPEG file", JpegHeaders(640, 480), Reason::Lossy},
+        {"a PNG with a damaged header", FirstBytes(PngFile(InAWindow()), 20), Reason::Damaged},
+    };
+    for (const auto& c : cases) {
+        const ListAnswer answer = FindListInStream(OpenAsStream(c.start, endless, kStreamHeadBytes));
+        EXPECT_EQ(ReasonName(answer.reason), std::string(ReasonName(c.reason))) << c.name;
+    }
+}
+
+TEST(FindListInStream, AFailedReadIsRefusedWithItsReason)
+{
+    PngFormat format = TrueColour();
+    format.compressionLevel = 0;
+    const Bytes png = PngFile(Framed(Painted(200, 30), 800, 600, 37, 60), format);
+    for (const uint64_t readable : {uint64_t{100}, uint64_t{kStreamHeadBytes} + 1000}) {
+        const ListAnswer answer = FindListInStream(OpenAsStream(png, 0, readable));
+        EXPECT_EQ(answer.reason, Reason::Unreadable) << readable;
+        EXPECT_EQ(answer.systemError, EIO) << readable;
+    }
+}
+
+TEST(FindListInStream, AllowsEightBytesAPixelBeside64MiBUpToOneGiB)
+{
+    const uint64_t besides = uint64_t{64} << 20;
+    EXPECT_EQ(StreamByteLimit(0, 0), besides);
+    EXPECT_EQ(StreamByteLimit(1920, 1080), besides + 8 * 1920 * 1080);
+    EXPECT_EQ(StreamByteLimit(16384, 7679), besides + 8 * 16384 * 7679);
+    EXPECT_EQ(StreamByteLimit(16384, 7681), uint64_t{1} << 30);
+    EXPECT_EQ(StreamByteLimit(UINT32_MAX, UINT32_MAX), uint64_t{1} << 30);
 }
 
 // A search that stopped early says which lines it searched.

@@ -23,10 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -38,6 +40,17 @@ enum class Output {
     Closed,            // no stdout at all
     ToGonePipe,        // a pipe whose reader has gone, SIGPIPE ignored
     ToGonePipeWithSignal,  // the same with SIGPIPE's default action
+};
+
+// How the program's standard input is connected.
+enum class Input {
+    Null,       // /dev/null
+    EmptyPipe,  // a pipe that holds nothing and is closed
+    File,       // inputFile, a file of the run's directory
+    FedPipe,    // a pipe that the test writes inputFile and inputZerosAfter zeros into
+    FedFifo,    // /dev/null, and the FIFO "fifo" in the run's directory fed as FedPipe is
+    Zeros,      // /dev/zero, which never ends
+    Closed,     // no standard input at all
 };
 
 // Which program a case runs.
@@ -56,8 +69,9 @@ struct ProgramCase {
     bool windowsToo = true;  // false where the Windows console cannot show the case
     bool nodeToo = true;     // false where node itself stands between the program and the system
     std::string windowsErrors{};  // when set, what a Windows build prints on stderr instead
-    bool inputFromPipe = false;  // stdin an empty pipe instead of /dev/null
-    std::string inputFile{};     // when set, stdin is this file of the run's directory
+    Input input = Input::Null;
+    std::string inputFile{};         // what File, FedPipe and FedFifo give, from the run's directory
+    uint64_t inputZerosAfter = 0;    // zeros FedPipe and FedFifo give after inputFile
     Program program = Program::Console;
     // Standard output unbuffered (through stdbuf -o0), so that each write
     // fails where it is made, as with Windows' C library, not at a flush.
@@ -163,19 +177,115 @@ bool ConnectOutput(Output output, const std::string& outputPath)
     return out >= 0 && dup2(out, STDOUT_FILENO) >= 0;
 }
 
-// Standard input: /dev/null, a pipe that holds nothing and is closed, or a file.
-bool ConnectInput(bool fromPipe, const std::string& file)
+bool WriteAllTo(int into, const unsigned char* bytes, size_t size)
 {
-    int ends[2] = {-1, -1};
-    int input = -1;
-    if (!file.empty())
-        input = open(file.c_str(), O_RDONLY);
-    else if (fromPipe)
-        input = pipe(ends) == 0 && close(ends[1]) == 0 ? ends[0] : -1;
-    else
-        input = open("/dev/null", O_RDONLY);
-    return input >= 0 && dup2(input, STDIN_FILENO) >= 0;
+    for (size_t at = 0; at < size;) {
+        const ssize_t written = write(into, bytes + at, size - at);
+        if (written <= 0)
+            return false;
+        at += static_cast<size_t>(written);
+    }
+    return true;
 }
+
+// Writes `file`, then `zeros` zero bytes, into `into`, and closes it; what
+// the reader leaves unread is dropped (SIGPIPE is ignored by then).
+void Feed(int into, const Bytes& file, uint64_t zeros)
+{
+    const Bytes zeroPiece(1 << 16, 0);
+    bool reading = WriteAllTo(into, file.data(), file.size());
+    for (uint64_t left = zeros; reading && left > 0;) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(left, zeroPiece.size()));
+        reading = WriteAllTo(into, zeroPiece.data(), count);
+        left -= count;
+    }
+    close(into);
+}
+
+// Standard input as a case asks for it, and the writer of a FedPipe or
+// FedFifo input, on a thread of its own while the program runs, so that a
+// stream longer than a pipe holds reaches it.
+class ProgramInput {
+public:
+    ProgramInput(const ProgramCase& programCase, const std::string& directory)
+        : m_input(programCase.input), m_zeros(programCase.inputZerosAfter)
+    {
+        const std::string file = programCase.inputFile.empty() ? "" : directory + programCase.inputFile;
+        if (m_input == Input::FedPipe || m_input == Input::FedFifo)
+            m_fed = file.empty() ? Bytes{} : ReadBytes(file);
+        int ends[2] = {-1, -1};
+        switch (m_input) {
+        case Input::Null: m_programEnd = open("/dev/null", O_RDONLY | O_CLOEXEC); break;
+        case Input::File: m_programEnd = open(file.c_str(), O_RDONLY | O_CLOEXEC); break;
+        case Input::Zeros: m_programEnd = open("/dev/zero", O_RDONLY | O_CLOEXEC); break;
+        case Input::Closed: break;
+        case Input::FedFifo:
+            m_fifo = directory + "fifo";
+            if (mkfifo(m_fifo.c_str(), 0600) != 0)
+                throw std::runtime_error("cannot make a FIFO");
+            m_programEnd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            break;
+        case Input::EmptyPipe:
+        case Input::FedPipe:
+            if (pipe2(ends, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot make a pipe");
+            m_programEnd = ends[0];
+            m_writerEnd = ends[1];
+            break;
+        }
+    }
+
+    // In the program's process: its standard input connected; false on failure.
+    bool Connect() const
+    {
+        return m_input == Input::Closed ? close(STDIN_FILENO) == 0 : dup2(m_programEnd, STDIN_FILENO) >= 0;
+    }
+
+    // In this process, once the program runs: the writer starts.
+    void Started()
+    {
+        if (m_programEnd >= 0)
+            close(m_programEnd);
+        m_programEnd = -1;
+        if (m_input == Input::EmptyPipe) {
+            close(m_writerEnd);
+            return;
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        if (m_input == Input::FedPipe) {
+            m_writer = std::thread(Feed, m_writerEnd, std::cref(m_fed), m_zeros);
+        } else if (m_input == Input::FedFifo) {
+            m_writer = std::thread([this] {
+                // Waits for a reader: the program, or else the destructor.
+                const int writer = open(m_fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                if (writer >= 0)
+                    Feed(writer, m_fed, m_zeros);
+            });
+        }
+    }
+
+    // Once the program has ended: a FIFO it never opened is opened here,
+    // so that a writer waiting for a reader ends too.
+    ~ProgramInput()
+    {
+        const int reader = m_fifo.empty() ? -1 : open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_writer.joinable())
+            m_writer.join();
+        if (reader >= 0)
+            close(reader);
+        if (m_programEnd >= 0)
+            close(m_programEnd);
+    }
+
+private:
+    Input m_input;
+    uint64_t m_zeros;
+    Bytes m_fed;
+    std::string m_fifo;
+    int m_programEnd = -1;
+    int m_writerEnd = -1;
+    std::thread m_writer;
+};
 
 bool OutputIsAFile(Output output) { return output == Output::ToFile || output == Output::MergedWithErrors; }
 
@@ -198,6 +308,7 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
+    ProgramInput input(programCase, directory);
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
@@ -205,13 +316,15 @@ ProgramRun RunProgram(const ProgramCase& programCase, const std::vector<std::str
                                                            : open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const rlim_t addressSpace = static_cast<rlim_t>(programCase.addressSpaceMiB) << 20;
         const rlimit limit{addressSpace, addressSpace};
-        const std::string inputFile = programCase.inputFile.empty() ? "" : directory + programCase.inputFile;
-        if (!ConnectInput(programCase.inputFromPipe, inputFile) || !ConnectOutput(output, outputPath) || err < 0 ||
+        // The ignored SIGPIPE of this process's feeding stays ignored across exec.
+        std::signal(SIGPIPE, SIG_DFL);
+        if (!input.Connect() || !ConnectOutput(output, outputPath) || err < 0 ||
             dup2(err, STDERR_FILENO) < 0 || (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0))
             _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    input.Started();
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
@@ -401,6 +514,20 @@ ProgramCase Find(const std::string& caseName, std::vector<std::string> arguments
     return findCase;
 }
 
+// A run of veltrask-find whose standard input is `input`, fed with `file`
+// (made in the run's directory) where it is fed.
+ProgramCase Fed(const std::string& caseName, std::vector<std::string> arguments, Input input,
+                std::function<Bytes()> file, const std::string& output, int exitCode)
+{
+    std::vector<std::pair<std::string, std::function<Bytes()>>> files;
+    if (file)
+        files.push_back({"input", file});
+    ProgramCase fed = Find(caseName, std::move(arguments), files, output, exitCode);
+    fed.input = input;
+    fed.inputFile = file ? "input" : "";
+    return fed;
+}
+
 std::vector<ProgramCase> FindCases()
 {
     const std::string examples = VELTRASK_EXAMPLES_DIR "/";
@@ -415,6 +542,9 @@ std::vector<ProgramCase> FindCases()
     const std::string exampleJsonIds =
         R"(["4D470101","4D470102","44440111","12345678","52455001","434F0101","00000042"])";
     const std::string usageHint = "Run with --help for more information.\n";
+    const std::string notAPicture = "not a picture of a kind it reads (PNG, PCX, GIF, lossless WebP, BMP)";
+    const auto example640 = [examples] { return ReadBytes(examples + "screenshot.png"); };
+    const uint64_t examplePngLimit = (uint64_t{64} << 20) + 8 * 640 * 480;
 
     std::vector<ProgramCase> cases = {
         Find("FindOnTheGamesLine", {examples + "screenshot.png"}, {},
@@ -451,11 +581,26 @@ std::vector<ProgramCase> FindCases()
                  R"("error":"No such file or directory"})" "\n",
              kExitSomeFileNotRead),
         // Standard input, as a pipe from another program gives it.
+        Fed("FindFromStandardInput", {"-"}, Input::FedPipe, window,
+            "-: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0),
+        // A stream is read only as far as its first bytes allow: what is no
+        // picture is refused from them, however long it goes on, and a
+        // picture's stream only up to 64 MiB beside 8 bytes a pixel.
+        Fed("FindEndlessZerosFromStandardInput", {"-"}, Input::Zeros, nullptr,
+            "-: not read: " + notAPicture + "\n", kExitSomeFileNotRead),
         [&] {
-            ProgramCase fromInput = Find("FindFromStandardInput", {"-"}, {{"shot.png", window}},
-                                         "-: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0);
-            fromInput.inputFile = "shot.png";
-            return fromInput;
+            ProgramCase tooLong = Fed("FindStreamLongerThanItsPictureAllows", {"-"}, Input::FedPipe, example640,
+                                      "-: not read: a stream of more than " + std::to_string(examplePngLimit) +
+                                          " bytes, the most it reads for a PNG file of 640 x 480 pixels\n",
+                                      kExitSomeFileNotRead);
+            tooLong.inputZerosAfter = examplePngLimit - example640().size() + 1;
+            return tooLong;
+        }(),
+        [&] {
+            ProgramCase closed = Fed("FindStandardInputClosed", {"-"}, Input::Closed, nullptr,
+                                     "-: not read: cannot read the file: Bad file descriptor\n", kExitSomeFileNotRead);
+            closed.windowsToo = false;  // wine gives a program its own standard input
+            return closed;
         }(),
         // Usage errors
         Find("FindWithoutAFile", {}, {}, "", kExitUsageError, "FILE is required\n" + usageHint),
@@ -477,6 +622,19 @@ std::vector<ProgramCase> FindCases()
                                  kExitSomeFileWithoutAList);
     strayByte.windowsToo = false;  // Windows names are UTF-16
     cases.push_back(strayByte);
+    // Streams by name are read as "-" is; a device is no empty file. Their
+    // names are the system's own, which Windows has not.
+    for (ProgramCase byName : {
+             Fed("FindEndlessZerosByName", {"/dev/zero"}, Input::Null, nullptr,
+                 "/dev/zero: not read: " + notAPicture + "\n", kExitSomeFileNotRead),
+             Fed("FindFromAPipeByName", {"/dev/stdin"}, Input::FedPipe, window,
+                 "/dev/stdin: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0),
+             Fed("FindFromAFifo", {"$DIR/fifo"}, Input::FedFifo, window,
+                 "$DIR/fifo: 7 GRFIDs, found on line 248 from pixel 413: " + exampleIds + "\n", 0),
+         }) {
+        byName.windowsToo = false;
+        cases.push_back(byName);
+    }
     return cases;
 }
 
@@ -635,7 +793,7 @@ std::vector<ProgramCase> ProgramCases()
     cases.push_back(unreadable);
     ProgramCase pipe{"CannotGoBackToTheStart", {"/dev/stdin"}, nullptr,
                      Opened("/dev/stdin") + "ERROR: Cannot open file: Illegal seek\n" + kUsage, "", 1};
-    pipe.inputFromPipe = true;
+    pipe.input = Input::EmptyPipe;
     pipe.windowsToo = false;
     cases.push_back(pipe);
     // A title change, a bell, a clear screen, DEL, a colour change by the C1

@@ -1226,25 +1226,29 @@ FILE* OpenAsFile(const Bytes& bytes)
 
 namespace {
 
-// The state behind a stream of OpenAsFileFailingAfter.
+// The state behind a stream of OpenAsFileFailingAfter or OpenAsStream.
 struct FailingFile {
     Bytes bytes;
-    size_t readable;   // how many bytes reads may still deliver
+    uint64_t readable;  // how many bytes reads may still deliver
+    uint64_t zerosAfter = 0;  // zeros that follow `bytes`
     size_t position = 0;
 };
 
 ssize_t ReadFailingFile(void* cookie, char* buffer, size_t size)
 {
     FailingFile& file = *static_cast<FailingFile*>(cookie);
-    const size_t left = file.position < file.bytes.size() ? file.bytes.size() - file.position : 0;
+    const uint64_t length = file.bytes.size() + file.zerosAfter;
+    const uint64_t left = file.position < length ? length - file.position : 0;
     if (left == 0)
         return 0;
     if (file.readable == 0) {
         errno = EIO;
         return -1;
     }
-    const size_t count = std::min({size, left, file.readable});
-    std::copy_n(file.bytes.data() + file.position, count, buffer);
+    const size_t count = static_cast<size_t>(std::min<uint64_t>({size, left, file.readable}));
+    const size_t fromBytes = file.position < file.bytes.size() ? std::min(count, file.bytes.size() - file.position) : 0;
+    std::copy_n(file.bytes.data() + file.position, fromBytes, buffer);
+    std::fill(buffer + fromBytes, buffer + count, '\0');
     file.position += count;
     file.readable -= count;
     return static_cast<ssize_t>(count);
@@ -1286,6 +1290,17 @@ FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable)
         throw std::runtime_error("cannot open a failing stream");
     }
     return file;
+}
+
+FILE* OpenAsStream(const Bytes& bytes, uint64_t zerosAfter, uint64_t readable)
+{
+    auto* state = new FailingFile{bytes, readable, zerosAfter};
+    FILE* stream = fopencookie(state, "rb", {ReadFailingFile, nullptr, nullptr, CloseFailingFile});
+    if (stream == nullptr) {
+        delete state;
+        throw std::runtime_error("cannot open a stream");
+    }
+    return stream;
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes)

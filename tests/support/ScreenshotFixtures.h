@@ -323,6 +323,9 @@ FILE* OpenAsFile(const Bytes& bytes);
 // delivered `readable` bytes, as a failing disk would; seeks always work.
 // Reads past the end of `bytes` find the end of the file as usual.
 FILE* OpenAsFileFailingAfter(const Bytes& bytes, size_t readable);
+// A stream that cannot seek, as a pipe is, of `bytes` and then `zerosAfter`
+// zeros; its reads fail (EIO) once they have delivered `readable` bytes.
+FILE* OpenAsStream(const Bytes& bytes, uint64_t zerosAfter = 0, uint64_t readable = UINT64_MAX);
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
