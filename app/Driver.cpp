@@ -64,19 +64,6 @@ ImageReader CreateReaderFor(FILE* file)
     return nullptr;
 }
 
-LineReading ReadingAfter(IIMG::Failure failure)
-{
-    switch (failure) {
-    case IIMG::Failure::NotThisKind: return LineReading::NotGameKind;
-    case IIMG::Failure::UnsupportedKind: return LineReading::UnsupportedKind;
-    case IIMG::Failure::ReadFailed: return LineReading::ReadFailed;
-    case IIMG::Failure::OutOfMemory: return LineReading::OutOfMemory;
-    case IIMG::Failure::None:
-    case IIMG::Failure::Damaged: break;
-    }
-    return LineReading::Damaged;
-}
-
 }  // namespace
 
 int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
@@ -88,36 +75,22 @@ int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer)
         std::fclose(file);
         return kExitFailure;
     }
-    return ReadListLine(file, image.release(), observer) == LineReading::Read ? kExitSuccess : kExitFailure;
+    // libpng reports on stderr: what went to stdout so far must come first.
+    FlushOutput();
+    const ListLineResult result = ReadListLine(file, image.release(), observer);
+    PrintListLine(result);
+    return ConsoleExitCode(result.reading);
 }
 
-LineReading ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer)
+void PrintListLine(const ListLineResult& result)
 {
-    const ImageReader image(reader);
-    const bool quiet = image->m_quiet;
-    // libpng reports on stderr: what went to stdout so far must come first.
-    if (!quiet)
-        FlushOutput();
-    if (!image->LoadFromStream(file))
-        return ReadingAfter(image->m_failure);
-    ListLineReading reading{nullptr, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr,
-                            nullptr, image->m_lines, image->m_height};
-    if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {
-        if (!quiet)
-            PrintLine("ERROR: Screenshot size to small");
-        if (observer)
-            observer(reading);
-        return LineReading::TooSmall;
-    }
-    reading.line = image->GetLine(kListLineIndex);
-    const GrfidList list = DecodeGrfidList(reading.line, image->m_width);
-    reading.list = &list;
-    if (!quiet)
-        Print(FormatGrfidList(list));
-    if (observer)
-        observer(reading);
-    return LineReading::Read;
+    if (result.reading == LineReading::TooSmall)
+        PrintLine("ERROR: Screenshot size to small");
+    else if (result.reading == LineReading::Read)
+        Print(FormatGrfidList(result.list));
 }
+
+int ConsoleExitCode(LineReading reading) { return reading == LineReading::Read ? kExitSuccess : kExitFailure; }
 
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
 {
@@ -144,29 +117,6 @@ int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction
         return kExitFailure;
     }
     return kExitSuccess;
-}
-
-std::string EchoablePath(const char* path)
-{
-    const std::string text(path);
-    std::string echoed;
-    for (size_t at = 0; at < text.size();) {
-        uint32_t codePoint = 0;
-        size_t length = DecodeWtf8(text.data() + at, text.size() - at, codePoint);
-        if (length == 0) {
-            // A byte of no sequence, taken as an 8-bit terminal takes it.
-            codePoint = static_cast<unsigned char>(text[at]);
-            length = 1;
-        }
-        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-        const bool loneSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (control || loneSurrogate)
-            echoed += '?';
-        else
-            echoed.append(text, at, length);
-        at += length;
-    }
-    return echoed;
 }
 
 bool FlushOutput()

@@ -2,7 +2,7 @@
 // caller pauses the console before exiting.
 #pragma once
 
-#include "image/IIMG.h"
+#include "image/ListLine.h"
 #include "list/GrfidList.h"
 
 #include <cstdio>
@@ -12,42 +12,19 @@
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // always after the usage text, or after a failed write
 
-// What a run loaded, handed to a caller that shows or searches it while
-// the image is still loaded (the page, the search): the image, and line 21
-// with its decoding, where the image is large enough to be read.
-struct ListLineReading {
-    const unsigned char* line;  // the list line's palette indexes; null for an image too small
-    uint32_t width;
-    const unsigned char* colours;  // the reader's 256 RGB triples for them; null when the file gave none
-    const GrfidList* list;         // the list line decoded; null with `line`
-    // Every line of the image, top first, for showing the whole picture
-    // without reading the file again.
-    const unsigned char* const* lines;
-    uint32_t height;
-};
-using ListLineObserver = std::function<void(const ListLineReading&)>;
-
-// What the game's own reading of line 21 came to, for a caller that words
-// its own answers.
-enum class LineReading {
-    Read,             // the line was decoded: its list may still be empty or no list at all
-    NotGameKind,      // neither PNG nor PCX, the kinds the game saves
-    UnsupportedKind,  // a PNG or PCX of another kind than the game saves
-    Damaged,          // damaged or cut short
-    ReadFailed,       // the system could not read the file
-    OutOfMemory,
-    TooSmall,         // loaded, but too small to hold the list line
-};
-
 // Recognises, loads and checks the screenshot in `file` (which it takes
 // over and closes) and prints its digit key and GRFID list; `observer`, if
 // any, sees what was loaded. Returns kExitFailure when the caller must show
 // the usage text.
 int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer = {});
 
-// The same with a `reader` (new'd, taken over) the caller chose for the
-// file's kind: it prints only what the reader's quietness allows.
-LineReading ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer = {});
+// What the tool prints once line 21 is read: the digit key and the GRFID
+// list, or why the screenshot could not hold them; nothing for a reading
+// that failed in the reader, which printed its own line.
+void PrintListLine(const ListLineResult& result);
+
+// The tool's exit code for a file whose line 21 was read so.
+int ConsoleExitCode(LineReading reading);
 
 // How the run reads the file it opened: ExtractGrfidsFromStream, or a
 // caller's own road that prints what that would (the page's, which reads
@@ -60,13 +37,6 @@ using Extraction = std::function<int(FILE* file)>;
 // surrogates a file name may hold (see FileAccess.h).
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
 int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction);
-
-// `path` as the tool echoes it, with '?' for what could drive the terminal
-// or cannot be shown: every control character (0x01 to 0x1F, 0x7F, and the
-// C1 controls U+0080 to U+009F, whether in UTF-8 or as raw bytes 0x80 to
-// 0x9F that belong to no UTF-8 sequence) and every lone surrogate of a
-// Windows name. Other bytes, UTF-8 included, stay as they are.
-std::string EchoablePath(const char* path);
 
 // Flushes standard output; false if this or any earlier write to it failed.
 // Keeps the reason of the first failure it sees for CheckOutput.

@@ -1,6 +1,5 @@
 #include "AnswerText.h"
 
-#include "app/Driver.h"
 #include "image/FileAccess.h"
 
 #include <nlohmann/json.hpp>

@@ -184,6 +184,29 @@ size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint)
     return codePoint >= smallest && codePoint <= 0x10FFFF ? length : 0;
 }
 
+std::string EchoablePath(const char* path)
+{
+    const std::string text(path);
+    std::string echoed;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t codePoint = 0;
+        size_t length = DecodeWtf8(text.data() + at, text.size() - at, codePoint);
+        if (length == 0) {
+            // A byte of no sequence, taken as an 8-bit terminal takes it.
+            codePoint = static_cast<unsigned char>(text[at]);
+            length = 1;
+        }
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+        const bool loneSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+        if (control || loneSurrogate)
+            echoed += '?';
+        else
+            echoed.append(text, at, length);
+        at += length;
+    }
+    return echoed;
+}
+
 FILE* OpenForBinaryReading(const char* path)
 {
     int error = 0;

@@ -22,6 +22,13 @@ bool Utf16FromWtf8(const std::string& path, std::u16string& name);
 // U+10FFFF). A lone surrogate counts as a sequence, as in WTF-8.
 size_t DecodeWtf8(const char* text, size_t size, uint32_t& codePoint);
 
+// `path` as the tools echo it, with '?' for what could drive the terminal
+// or cannot be shown: every control character (0x01 to 0x1F, 0x7F, and the
+// C1 controls U+0080 to U+009F, whether in UTF-8 or as raw bytes 0x80 to
+// 0x9F that belong to no UTF-8 sequence) and every lone surrogate of a
+// Windows name. Other bytes, UTF-8 included, stay as they are.
+std::string EchoablePath(const char* path);
+
 // Opens the file at the UTF-8 (on Windows WTF-8) `path` for binary reading; on failure prints
 // "ERROR: Cannot open file: " with the system's reason and returns null.
 // What opens but cannot be read as a screenshot fails the same way: a

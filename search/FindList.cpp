@@ -187,7 +187,7 @@ void ReadGameKind(FILE* file, PictureKind kind, const FindOptions& options, List
             return;
         if (pngRows)
             pngRows->FromLoaded(loaded);
-    });
+    }).reading;
     if (answer.kind == AnswerKind::Read)
         return;
     if (kind == PictureKind::Pcx) {
@@ -392,11 +392,6 @@ ListAnswer FindListInFile(const char* path, const FindOptions& options)
     if (file == nullptr)
         return UnreadableAnswer(error);
     return isStream ? FindListInStream(file, options) : FindList(file, options);
-}
-
-int ConsoleExitCode(const ListAnswer& answer)
-{
-    return answer.lineReading == LineReading::Read ? kExitSuccess : kExitFailure;
 }
 
 const char* AnswerKindName(AnswerKind kind)

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "PictureKind.h"
-#include "app/Driver.h"
+#include "image/ListLine.h"
 #include "list/GrfidList.h"
 #include "search/ListFinder.h"
 #include "search/Overview.h"
@@ -141,9 +141,6 @@ ListAnswer FindListInFile(const char* path, const FindOptions& options = {});
 // (standard input, a pipe, a FIFO, a device); taken over as FindList takes
 // a file.
 ListAnswer FindListInStream(FILE* stream, const FindOptions& options = {});
-
-// The console tool's exit code for the file read as FindList read it.
-int ConsoleExitCode(const ListAnswer& answer);
 
 // Names for the codes, as the page and veltrask-find's JSON give them.
 const char* AnswerKindName(AnswerKind kind);

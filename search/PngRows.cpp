@@ -57,7 +57,7 @@ RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink)
     reader->HandRowsOutsideTo(rows.Outside());
     const LineReading reading = ReadListLine(file, reader, [&rows](const ListLineReading& loaded) {
         rows.FromLoaded(loaded);
-    });
+    }).reading;
     if (!rows.Started() && (reading == LineReading::Read || reading == LineReading::TooSmall ||
                             reading == LineReading::UnsupportedKind))
         return RowsEnd::Declined;

@@ -5,7 +5,7 @@
 
 #include "PictureRows.h"
 #include "PngPixels.h"
-#include "app/Driver.h"
+#include "image/ListLine.h"
 
 #include <memory>
 #include <vector>

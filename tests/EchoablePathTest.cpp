@@ -1,5 +1,5 @@
 // The path as echoed on "Trying to open:": control characters become '?'.
-#include "app/Driver.h"
+#include "image/FileAccess.h"
 
 #include <gtest/gtest.h>
 

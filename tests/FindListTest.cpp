@@ -3,6 +3,7 @@
 #include "search/FindList.h"
 
 #include "ExampleScreenshot.h"
+#include "app/Driver.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +308,9 @@ TEST(FindList, PrintsWhatTheConsoleToolPrints)
         FindOptions options;
         options.console = true;
         const int entryCode = RunVeltrask(2, arguments, [&options](FILE* opened) {
-            return ConsoleExitCode(FindList(opened, options));
+            const ListAnswer answer = FindList(opened, options);
+            PrintListLine({answer.lineReading, answer.line21.list});
+            return ConsoleExitCode(answer.lineReading);
         });
         const std::string entry = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(entry, console);

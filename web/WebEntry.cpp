@@ -43,8 +43,10 @@ EMSCRIPTEN_KEEPALIVE int veltrask_answer(const char* path)
     options.progress = ReportProgress;
     const char* const arguments[] = {"veltrask", path, nullptr};
     const int exitCode = CheckOutput(RunVeltrask(2, arguments, [&options](FILE* file) {
+        FlushOutput();  // before libpng's lines on stderr
         lastAnswer = FindList(file, options);
-        return ConsoleExitCode(lastAnswer);
+        PrintListLine({lastAnswer.lineReading, lastAnswer.line21.list});
+        return ConsoleExitCode(lastAnswer.lineReading);
     }));
     std::fflush(stderr);
     return exitCode;
