@@ -204,8 +204,11 @@ int ExitCodeFor(const ListAnswer& answer)
     switch (answer.kind) {
     case AnswerKind::Read:
     case AnswerKind::Found: return kEveryFileHasAList;
+    // Without a list in what could be read, a file read in part counts as not read.
     case AnswerKind::Unconfirmed:
-    case AnswerKind::None: return kSomeFileWithoutAList;
+    case AnswerKind::None:
+        return answer.reason == Reason::None || answer.reason == Reason::PcxNotSearched ? kSomeFileWithoutAList
+                                                                                         : kSomeFileNotRead;
     case AnswerKind::Refused: break;
     }
     return kSomeFileNotRead;

@@ -192,9 +192,14 @@ PictureHeader LossyWebp(const unsigned char* data)
 // to an even length; walked by those sizes up to the file's end, in 64 bits,
 // so that no size wraps. The picture is the first VP8L or VP8 chunk; the
 // extended format puts a VP8X chunk first, whose canvas size must then
-// agree with the picture's, as decoders require.
+// agree with the picture's, as decoders require. An animation's frames
+// (ANMF) each hold a 16-byte frame header and then their picture's chunks:
+// its kind is its first frame's, its size the canvas.
+constexpr uint64_t kWebpFrameHeaderBytes = 16;
+
 PictureHeader ProbeWebp(FileWindow& file)
 {
+    bool animated = false;
     bool hasCanvas = false;
     uint32_t canvasWidth = 0;
     uint32_t canvasHeight = 0;
@@ -219,9 +224,16 @@ PictureHeader ProbeWebp(FileWindow& file)
             }
         }
         if (picture.kind != PictureKind::Unknown) {
+            if (animated)
+                return hasCanvas ? Sized(picture.kind, canvasWidth, canvasHeight) : PictureHeader{picture.kind};
             if (hasCanvas && (picture.width != canvasWidth || picture.height != canvasHeight))
                 return {picture.kind};
             return picture;
+        }
+        if (Starts(chunk, "ANMF") && !animated) {
+            animated = true;
+            at += 8 + kWebpFrameHeaderBytes;
+            continue;
         }
         at += uint64_t{8} + size + (size & 1);
     }

@@ -28,9 +28,8 @@ struct PictureHeader {
 
 // Reads `file` from its start (the caller keeps it and closes it; the
 // position is left anywhere). Checked in the console tool's order, PNG
-// first, then PCX, then the kinds only the page reads. A WebP file counts
-// only with its picture at the top level: an animation, whose frames hold
-// their pictures, is Unknown.
+// first, then PCX, then the kinds only the page reads. An animated WebP
+// file is of its first frame's kind, with the canvas's size.
 PictureHeader ProbePicture(FILE* file);
 
 // "png", "pcx", "jpeg", "bmp", "gif", "webp-lossless", "webp-lossy" or "unknown".

@@ -184,7 +184,14 @@ const ProbeCase kCases[] = {
          return WebpFile({RiffChunk("VP8X", WebpCanvas(30, 20, kWebpIsAnimated)), RiffChunk("ANIM", Bytes(6, 0)),
                           RiffChunk("ANMF", Concatenate({Bytes(16, 0), Lossless(30, 20)}))});
      },
-     K::Unknown, 0, 0},
+     K::WebpLossless, 30, 20},
+    // Its kind from its first frame, whose size need not be the canvas's.
+    {"webp animated, its frames lossy with alpha",
+     [] {
+         return WebpFile({RiffChunk("VP8X", WebpCanvas(30, 20, kWebpIsAnimated)), RiffChunk("ANIM", Bytes(6, 0)),
+                          RiffChunk("ANMF", Concatenate({Bytes(16, 0), RiffChunk("ALPH", Bytes(9, 0)), Lossy(8, 8)}))});
+     },
+     K::WebpLossy, 30, 20},
     {"webp of 24 bytes whose first chunk claims 0xFFFFFFF8", [] { return WebpChunkClaiming(0xFFFFFFF8); }, K::Unknown,
      0, 0},
     {"webp of 24 bytes whose first chunk claims 0xFFFFFF00", [] { return WebpChunkClaiming(0xFFFFFF00); }, K::Unknown,

@@ -538,6 +538,13 @@ std::vector<ProgramCase> FindCases()
     const auto enlarged = [=] { return PngFile(Framed(example, 1400, 1000, 7, 9, 2), trueColour); };
     const auto croppedAfterThird = [=] { return PngFile(Cropped(example, 0, 0, 64, 480), trueColour); };
     const auto noList = [=] { return PngFile(Screenshot(300, 200), trueColour); };
+    const Screenshot small = Cropped(example, 0, 0, 200, 30);
+    const auto losslessWebp = [=] { return WebpFile({RiffChunk("VP8L", LosslessWebpData(200, 30, RgbaPixels(small)))}); };
+    const auto animatedWebp = [=] {
+        const Bytes frame = RiffChunk("VP8L", LosslessWebpData(200, 30, RgbaPixels(small)));
+        return WebpFile({RiffChunk("VP8X", WebpCanvas(200, 30, kWebpIsAnimated)), RiffChunk("ANIM", Bytes(6, 0)),
+                         RiffChunk("ANMF", WebpAnimationFrame(200, 30, frame))});
+    };
     const std::string exampleIds = "4D470101 4D470102 44440111 12345678 52455001 434F0101 00000042";
     const std::string exampleJsonIds =
         R"(["4D470101","4D470102","44440111","12345678","52455001","434F0101","00000042"])";
@@ -570,6 +577,12 @@ std::vector<ProgramCase> FindCases()
              kExitSomeFileNotRead),
         Find("FindNoList", {"$DIR/none.png"}, {{"none.png", noList}}, "$DIR/none.png: no list in all 300 x 200 pixels\n",
              kExitSomeFileWithoutAList),
+        // Damaged with no list in what was read, a file counts as not read.
+        Find("FindNoListInACutWebp", {"$DIR/cut.webp"}, {{"cut.webp", [=] { return FirstBytes(losslessWebp(), 30); }}},
+             "$DIR/cut.webp: no list (no line searched: the rest is damaged or cut short)\n", kExitSomeFileNotRead),
+        Find("FindAnimatedWebp", {"$DIR/animated.webp"}, {{"animated.webp", animatedWebp}},
+             "$DIR/animated.webp: not read: a lossless WebP file of a kind it does not read (an animation, say)\n",
+             kExitSomeFileNotRead),
         Find("FindJson", {"--json", examples + "screenshot.png", "$DIR/missing.png"}, {},
              R"({"file":")" + examples + R"(screenshot.png","format":"png","width":640,"height":480,"kind":"read",)"
              R"("reason":"none","count":7,"grfids":)" + exampleJsonIds +
