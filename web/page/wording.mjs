@@ -205,6 +205,9 @@ function refusalSentence(answer, layout, fileName) {
     case 'too-large':
       return `This picture, ${size} pixels, is too large to search: the page searches pictures of up to ` +
         `${Math.floor(layout.searchPixelLimit / 1e6)} million pixels.`;
+    // Only a stream is read so far; the page is handed whole files.
+    case 'too-long':
+      return `This stream is longer than a ${name} picture of ${size} pixels can be, so it was not searched.`;
     case 'out-of-memory':
       return width > 0 ? `This ${size} picture is too large for the memory this page may use.`
         : 'This file is too large for the memory this page may use.';
