@@ -66,24 +66,9 @@ std::string Searched(const ListAnswer& answer)
            " searched: " + why + ")";
 }
 
-std::string FormatName(const ListAnswer& answer)
-{
-    switch (answer.format) {
-    case PictureKind::Png: return "PNG";
-    case PictureKind::Pcx: return "PCX";
-    case PictureKind::Jpeg: return "JPEG";
-    case PictureKind::Bmp: return "BMP";
-    case PictureKind::Gif: return "GIF";
-    case PictureKind::WebpLossless: return "lossless WebP";
-    case PictureKind::WebpLossy: return "lossy WebP";
-    case PictureKind::Unknown: break;
-    }
-    return "picture";
-}
-
 std::string Refusal(const ListAnswer& answer)
 {
-    const std::string format = FormatName(answer);
+    const std::string format = FormatOf(answer.format).label;
     switch (answer.reason) {
     case Reason::Empty: return "the file is empty";
     case Reason::NotAPicture: return "not a picture of a kind it reads (PNG, PCX, GIF, lossless WebP, BMP)";

@@ -1,7 +1,7 @@
 #include "FindList.h"
 
 #include "PictureRows.h"
-#include "PngRows.h"
+#include "PngFormat.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
 #include "image/FileAccess.h"
@@ -214,7 +214,8 @@ void ReadGameKind(FILE* file, PictureKind kind, const FindOptions& options, List
 
 // GIF, lossless WebP and BMP: decoded and searched. The size their header
 // declares is checked before anything is decoded.
-void SearchDecoded(FILE* file, const PictureHeader& header, const FindOptions& options, ListAnswer& answer)
+void SearchDecoded(FILE* file, const PictureHeader& header, const PictureFormat& format, const FindOptions& options,
+                   ListAnswer& answer)
 {
     if (header.width == 0) {
         answer.reason = Reason::Damaged;
@@ -227,11 +228,7 @@ void SearchDecoded(FILE* file, const PictureHeader& header, const FindOptions& o
     PictureSearch search(answer, options);
     RowsEnd end = RowsEnd::Whole;
     try {
-        switch (header.kind) {
-        case PictureKind::Gif: end = ReadGifRows(file, search.Sink()); break;
-        case PictureKind::WebpLossless: end = ReadWebpRows(file, search.Sink()); break;
-        default: end = ReadBmpRows(file, search.Sink()); break;
-        }
+        end = format.readRows(file, search.Sink());
     } catch (const std::bad_alloc&) {
         end = RowsEnd::OutOfMemory;
     }
@@ -262,15 +259,11 @@ ListAnswer UnreadableAnswer(int error)
 // too large to search (a PNG or a PCX too large still has line 21 read).
 bool IsCopiedWhole(const PictureHeader& header)
 {
-    switch (header.kind) {
-    case PictureKind::Png:
-    case PictureKind::Pcx: return header.width != 0;
-    case PictureKind::Gif:
-    case PictureKind::WebpLossless:
-    case PictureKind::Bmp: return header.width != 0 && !IsTooLargeToSearch(header.width, header.height);
-    case PictureKind::Jpeg:
-    case PictureKind::WebpLossy:
-    case PictureKind::Unknown: break;
+    switch (FormatOf(header.kind).road) {
+    case FormatRoad::GameKind: return header.width != 0;
+    case FormatRoad::Searched: return header.width != 0 && !IsTooLargeToSearch(header.width, header.height);
+    case FormatRoad::Lossy:
+    case FormatRoad::Unknown: break;
     }
     return false;
 }
@@ -361,15 +354,12 @@ ListAnswer FindList(FILE* file, const FindOptions& options)
     answer.format = header.kind;
     answer.width = header.width;
     answer.height = header.height;
-    switch (header.kind) {
-    case PictureKind::Png:
-    case PictureKind::Pcx: ReadGameKind(file, header.kind, options, answer); return answer;  // the reader closed it
-    case PictureKind::Gif:
-    case PictureKind::WebpLossless:
-    case PictureKind::Bmp: SearchDecoded(file, header, options, answer); break;
-    case PictureKind::Jpeg:
-    case PictureKind::WebpLossy: answer.reason = Reason::Lossy; break;
-    case PictureKind::Unknown:
+    const PictureFormat& format = FormatOf(header.kind);
+    switch (format.road) {
+    case FormatRoad::GameKind: ReadGameKind(file, header.kind, options, answer); return answer;  // the reader closed it
+    case FormatRoad::Searched: SearchDecoded(file, header, format, options, answer); break;
+    case FormatRoad::Lossy: answer.reason = Reason::Lossy; break;
+    case FormatRoad::Unknown:
         if (options.console)
             ReportFailedRead(file);
         if (std::ferror(file)) {

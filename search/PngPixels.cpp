@@ -1,5 +1,6 @@
 #include "PngPixels.h"
 
+#include "ByteOrder.h"
 #include "image/FileAccess.h"
 
 #include <png.h>
@@ -14,11 +15,6 @@ constexpr int64_t kSignatureSize = 8;
 // libpng refuses larger pictures unless a program raises its limits.
 constexpr uint32_t kLargestSide = PNG_USER_WIDTH_MAX;
 
-uint32_t Be32(const unsigned char* bytes)
-{
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-uint16_t Be16(const unsigned char* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
 
 // A chunk: a 32-bit big-endian length, a four-letter type, the data and a
 // CRC of type and data.

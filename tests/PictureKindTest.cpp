@@ -239,14 +239,35 @@ TEST(PictureKind, SeeksPastChunksBeforeThePicture)
     EXPECT_EQ(header.height, 200u);
 }
 
-TEST(PictureKind, NamesEveryKind)
+// The table has a row for each kind, with its own name and label, and a
+// reader of rows for each kind the search decodes.
+TEST(PictureFormats, EveryKindHasItsRow)
 {
-    const std::pair<PictureKind, const char*> names[] = {
-        {K::Png, "png"}, {K::Pcx, "pcx"}, {K::Jpeg, "jpeg"}, {K::Bmp, "bmp"}, {K::Gif, "gif"},
-        {K::WebpLossless, "webp-lossless"}, {K::WebpLossy, "webp-lossy"}, {K::Unknown, "unknown"},
+    const struct {
+        PictureKind kind;
+        const char* name;
+        const char* label;
+        FormatRoad road;
+    } rows[] = {
+        {K::Png, "png", "PNG", FormatRoad::GameKind},
+        {K::Pcx, "pcx", "PCX", FormatRoad::GameKind},
+        {K::Jpeg, "jpeg", "JPEG", FormatRoad::Lossy},
+        {K::Bmp, "bmp", "BMP", FormatRoad::Searched},
+        {K::Gif, "gif", "GIF", FormatRoad::Searched},
+        {K::WebpLossless, "webp-lossless", "lossless WebP", FormatRoad::Searched},
+        {K::WebpLossy, "webp-lossy", "lossy WebP", FormatRoad::Lossy},
+        {K::Unknown, "unknown", "picture", FormatRoad::Unknown},
     };
-    for (const auto& [kind, name] : names)
-        EXPECT_STREQ(PictureKindName(kind), name);
+    for (const auto& row : rows) {
+        const PictureFormat& format = FormatOf(row.kind);
+        EXPECT_EQ(format.kind, row.kind) << row.name;
+        EXPECT_STREQ(format.name, row.name);
+        EXPECT_STREQ(PictureKindName(row.kind), row.name);
+        EXPECT_STREQ(format.label, row.label);
+        EXPECT_EQ(format.road, row.road) << row.name;
+        // PNG's rows also serve the search of what the game's reading refuses.
+        EXPECT_EQ(format.readRows != nullptr, row.road == FormatRoad::Searched || row.kind == K::Png) << row.name;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // chunks up to the picture's own header): an animation or a lossy picture is
 // refused before anything is decoded, and the size is offered to the sink
 // before any memory for the picture is taken.
-#include "PictureRows.h"
+#include "ByteOrder.h"
+#include "FileWindow.h"
+#include "PictureKind.h"
 
 #include "image/FileAccess.h"
 
@@ -112,7 +114,91 @@ RowsEnd Read(FILE* file, const RgbaRowSink& sink)
     return handedOut == features.height ? RowsEnd::Whole : RowsEnd::Damaged;
 }
 
+bool Starts(const unsigned char* bytes, const char* text) { return std::memcmp(bytes, text, std::strlen(text)) == 0; }
+
+// A VP8L bitstream starts with the byte 0x2F, then 14 bits of width - 1,
+// 14 of height - 1, one of alpha and three of version, which must be 0.
+PictureHeader LosslessWebp(const unsigned char* data)
+{
+    const uint32_t bits = Le32(data + 1);
+    if (data[0] != 0x2F || bits >> 29 != 0)
+        return {PictureKind::WebpLossless};
+    return SizedHeader(PictureKind::WebpLossless, (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+}
+
+// A VP8 key frame starts with a 3-byte tag whose lowest bit is 0, the start
+// code 9D 01 2A, then 14 bits of width and of height, each in 16 with two
+// bits of scaling above.
+PictureHeader LossyWebp(const unsigned char* data)
+{
+    if ((data[0] & 1) != 0 || data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A)
+        return {PictureKind::WebpLossy};
+    return SizedHeader(PictureKind::WebpLossy, Le16(data + 6) & 0x3FFF, Le16(data + 8) & 0x3FFF);
+}
+
+// WebP: a RIFF container ("RIFF", its size, "WEBP") of chunks, each a
+// four-letter type, a 32-bit little-endian size and that many bytes, padded
+// to an even length; walked by those sizes up to the file's end, in 64 bits,
+// so that no size wraps. The picture is the first VP8L or VP8 chunk; the
+// extended format puts a VP8X chunk first, whose canvas size must then
+// agree with the picture's, as decoders require. An animation's frames
+// (ANMF) each hold a 16-byte frame header and then their picture's chunks:
+// its kind is its first frame's, its size the canvas.
+constexpr uint64_t kWebpFrameHeaderBytes = 16;
+
+std::optional<PictureHeader> ProbeWebp(FILE* opened)
+{
+    FileWindow file(opened);
+    const unsigned char* riff = file.At(0, 12);
+    if (riff == nullptr || !Starts(riff, "RIFF") || !Starts(riff + 8, "WEBP"))
+        return std::nullopt;
+    bool animated = false;
+    bool hasCanvas = false;
+    uint32_t canvasWidth = 0;
+    uint32_t canvasHeight = 0;
+    for (uint64_t at = 12;;) {
+        const unsigned char* chunk = file.At(at, 8);
+        if (chunk == nullptr)
+            return PictureHeader{};
+        const uint32_t size = Le32(chunk + 4);
+        PictureHeader picture;
+        if (Starts(chunk, "VP8L")) {
+            const unsigned char* data = file.At(at + 8, 5);
+            picture = data != nullptr ? LosslessWebp(data) : PictureHeader{PictureKind::WebpLossless};
+        } else if (Starts(chunk, "VP8 ")) {
+            const unsigned char* data = file.At(at + 8, 10);
+            picture = data != nullptr ? LossyWebp(data) : PictureHeader{PictureKind::WebpLossy};
+        } else if (Starts(chunk, "VP8X")) {
+            // Flags and 3 reserved bytes, then 24 bits each of width - 1 and height - 1.
+            if (const unsigned char* data = file.At(at + 8, 10)) {
+                hasCanvas = true;
+                canvasWidth = Le24(data + 4) + 1;
+                canvasHeight = Le24(data + 7) + 1;
+            }
+        }
+        if (picture.kind != PictureKind::Unknown) {
+            if (animated)
+                return hasCanvas ? SizedHeader(picture.kind, canvasWidth, canvasHeight) : PictureHeader{picture.kind};
+            if (hasCanvas && (picture.width != canvasWidth || picture.height != canvasHeight))
+                return PictureHeader{picture.kind};
+            return picture;
+        }
+        if (Starts(chunk, "ANMF") && !animated) {
+            animated = true;
+            at += 8 + kWebpFrameHeaderBytes;
+            continue;
+        }
+        at += uint64_t{8} + size + (size & 1);
+    }
+}
+
 }  // namespace
+
+const PictureFormat kWebpLosslessFormat = {PictureKind::WebpLossless, "webp-lossless", "lossless WebP",
+                                           FormatRoad::Searched, ProbeWebp, ReadWebpRows};
+// Told by the lossless entry's probe, which reads every WebP file's chunks.
+const PictureFormat kWebpLossyFormat = {PictureKind::WebpLossy, "webp-lossy", "lossy WebP", FormatRoad::Lossy, nullptr,
+                                        nullptr};
 
 RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink)
 {

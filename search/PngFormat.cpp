@@ -1,5 +1,6 @@
-#include "PngRows.h"
+#include "PngFormat.h"
 
+#include "PictureKind.h"
 #include "image/CPNG.h"
 
 #include <png.h>
@@ -44,6 +45,21 @@ void PngRgbaRows::FromLoaded(const ListLineReading& loaded)
     for (uint32_t y = 0; y < loaded.height; ++y)
         Row(loaded.lines[y]);
 }
+
+namespace {
+
+// A header libpng cannot take gives no size.
+std::optional<PictureHeader> ProbePng(FILE* file)
+{
+    if (!IsPngFile(file))
+        return std::nullopt;
+    const PngHeader png = ReadPngHeader(file);
+    return PictureHeader{PictureKind::Png, png.width, png.height};
+}
+
+}  // namespace
+
+const PictureFormat kPngFormat = {PictureKind::Png, "png", "PNG", FormatRoad::GameKind, ProbePng, ReadPngRows};
 
 RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink)
 {

@@ -6,7 +6,9 @@
 // transparent. giflib reads the rest of the frame's data blocks with its
 // last line, so a file cut after the frame's pixels but before the block
 // that closes them gives every line but the last.
-#include "PictureRows.h"
+#include "ByteOrder.h"
+#include "FileWindow.h"
+#include "PictureKind.h"
 
 #include "image/FileAccess.h"
 
@@ -227,7 +229,57 @@ RowsEnd ReadFrame(GifFileType* gif, const RgbaRowSink& sink, int transparentInde
     return RowsEnd::Whole;
 }
 
+// Passes a GIF block's data sub-blocks, each a size byte and that many
+// bytes, up to the empty one that ends them; false where the file ends first.
+bool SkipSubBlocks(FileWindow& file, uint64_t& at)
+{
+    for (;;) {
+        const unsigned char* size = file.At(at, 1);
+        if (size == nullptr)
+            return false;
+        at += 1 + *size;
+        if (*size == 0)
+            return true;
+    }
+}
+
+// GIF: the logical screen's width and height after the 6-byte signature,
+// 16-bit little-endian, then its colour table, then extension blocks up to
+// the first image's descriptor. A first frame reaching past the screen
+// enlarges the picture, as browsers decode it, so its rectangle counts too
+// where the file shows it.
+std::optional<PictureHeader> ProbeGif(FILE* opened)
+{
+    FileWindow file(opened);
+    const unsigned char* signature = file.At(0, 4);
+    if (signature == nullptr || std::memcmp(signature, "GIF8", 4) != 0)
+        return std::nullopt;
+    const unsigned char* screen = file.At(6, 7);
+    if (screen == nullptr)
+        return PictureHeader{PictureKind::Gif};
+    uint32_t width = Le16(screen);
+    uint32_t height = Le16(screen + 2);
+    const unsigned flags = screen[4];
+    uint64_t at = 13 + ((flags & 0x80) != 0 ? 3u << ((flags & 7) + 1) : 0);
+    for (;;) {
+        const unsigned char* block = file.At(at, 10);
+        if (block == nullptr || block[0] == 0x3B)  // the file's end, or the trailer
+            break;
+        if (block[0] == 0x2C) {  // an image: left, top, width, height
+            width = std::max(width, Le16(block + 1) + Le16(block + 5));
+            height = std::max(height, Le16(block + 3) + Le16(block + 7));
+            break;
+        }
+        at += 2;  // an extension: its introducer and label, then sub-blocks
+        if (block[0] != 0x21 || !SkipSubBlocks(file, at))
+            break;
+    }
+    return SizedHeader(PictureKind::Gif, width, height);
+}
+
 }  // namespace
+
+const PictureFormat kGifFormat = {PictureKind::Gif, "gif", "GIF", FormatRoad::Searched, ProbeGif, ReadGifRows};
 
 RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink)
 {

@@ -15,7 +15,9 @@
 // coded rows are found by a first walk through the codes, which notes
 // where each row's codes start, then each is decoded from there, top
 // first. JPEG or PNG inside a BMP, and OS/2's own codings, are not read.
-#include "PictureRows.h"
+#include "ByteOrder.h"
+#include "FileWindow.h"
+#include "PictureKind.h"
 
 #include "image/FileAccess.h"
 
@@ -39,9 +41,6 @@ constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kJpeg = 4;
 constexpr uint32_t kPng = 5;
 constexpr uint32_t kAlphaBitFields = 6;
-
-uint32_t Le16(const unsigned char* bytes) { return bytes[0] | (bytes[1] << 8); }
-uint32_t Le32(const unsigned char* bytes) { return Le16(bytes) | (Le16(bytes + 2) << 16); }
 
 // The bitmap header's kinds: the oldest (12 bytes, 16-bit sizes), the
 // Windows ones (40 bytes, then 52 with colour masks, 56 with an alpha mask
@@ -529,7 +528,33 @@ RowsEnd ReadRows(FILE* file, const RgbaRowSink& sink)
     return RowsEnd::Whole;
 }
 
+// The size: after the file header, the bitmap header's own size, then 16-bit
+// width and height for the oldest (12 bytes), and 32-bit signed ones for
+// the later ones (16 bytes or more), where a negative height means rows top
+// first.
+std::optional<PictureHeader> ProbeBmp(FILE* opened)
+{
+    FileWindow file(opened);
+    const unsigned char* signature = file.At(0, 2);
+    if (signature == nullptr || signature[0] != 'B' || signature[1] != 'M')
+        return std::nullopt;
+    const unsigned char* header = file.At(kFileHeaderBytes, 12);
+    if (header == nullptr)
+        return PictureHeader{PictureKind::Bmp};
+    const uint32_t headerSize = Le32(header);
+    if (headerSize == 12)
+        return SizedHeader(PictureKind::Bmp, Le16(header + 4), Le16(header + 6));
+    const int64_t width = static_cast<int32_t>(Le32(header + 4));
+    const int64_t height = static_cast<int32_t>(Le32(header + 8));
+    if (headerSize < 16 || width < 0)
+        return PictureHeader{PictureKind::Bmp};
+    return SizedHeader(PictureKind::Bmp, static_cast<uint64_t>(width),
+                       static_cast<uint64_t>(height < 0 ? -height : height));
+}
+
 }  // namespace
+
+const PictureFormat kBmpFormat = {PictureKind::Bmp, "bmp", "BMP", FormatRoad::Searched, ProbeBmp, ReadBmpRows};
 
 RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink)
 {

@@ -1,0 +1,23 @@
+#include "FileWindow.h"
+
+#include "image/FileAccess.h"
+
+#include <algorithm>
+
+FileWindow::FileWindow(FILE* file) : m_file(file), m_size(FileSizeFromStart(file)) {}
+
+const unsigned char* FileWindow::At(uint64_t position, size_t count)
+{
+    if (m_size < 0 || position > static_cast<uint64_t>(m_size) || count > static_cast<uint64_t>(m_size) - position)
+        return nullptr;
+    if (position < m_start || position + count > m_start + m_filled) {
+        int readError = 0;
+        m_start = position;
+        m_filled = SeekFile(m_file, static_cast<int64_t>(position), SEEK_SET)
+                       ? ReadUpTo(m_file, m_bytes, std::min<uint64_t>(kBytes, m_size - position), readError)
+                       : 0;
+        if (count > m_filled)
+            return nullptr;
+    }
+    return m_bytes + (position - m_start);
+}
