@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace veltrask;
+
 namespace {
 
 constexpr const char* kBanner =

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace veltrask;
+
 namespace {
 
 const std::vector<uint32_t> kList = {0x4D470101, 0x4D470102, 0x44440111, 0x12345678, 0x52455001, 0x434F0101};

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace veltrask;
+
 namespace {
 
 constexpr uint32_t kKeyLength = 16;

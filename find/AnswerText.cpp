@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace veltrask;
+
 namespace {
 
 std::string Hex(uint32_t grfid)

@@ -8,10 +8,10 @@
 
 // "shot.png: 7 GRFIDs, found on line 248 from pixel 413, drawn 2 x 2: 4D470101 ...".
 // The name's control characters are shown as '?', as the console tool echoes paths.
-std::string AnswerLine(const std::string& name, const ListAnswer& answer);
+std::string AnswerLine(const std::string& name, const veltrask::ListAnswer& answer);
 
 // The answer as one JSON object, its fields named as the page names them.
-std::string AnswerJson(const std::string& name, const ListAnswer& answer);
+std::string AnswerJson(const std::string& name, const veltrask::ListAnswer& answer);
 
 // A file name as a JSON string. Names are bytes: UTF-8 stays as it is, and
 // each byte that belongs to no UTF-8 sequence becomes \udc80 to \udcff (the
@@ -24,4 +24,4 @@ constexpr int kEveryFileHasAList = 0;
 constexpr int kSomeFileWithoutAList = 1;
 constexpr int kSomeFileNotRead = 2;
 constexpr int kUsageError = 64;
-int ExitCodeFor(const ListAnswer& answer);
+int ExitCodeFor(const veltrask::ListAnswer& answer);

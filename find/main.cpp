@@ -30,6 +30,8 @@
 #include <unistd.h>
 #endif
 
+using namespace veltrask;
+
 namespace {
 
 constexpr const char* kStandardInput = "-";

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using namespace veltrask;
+
 namespace {
 
 // Pictures the search takes can be 134 million pixels, which a few

@@ -7,6 +7,8 @@
 #include "image/CPNG.h"
 #include "search/PictureKind.h"
 
+using namespace veltrask;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::Input input = fuzzing::OpenInput(data, size);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace veltrask {
+
 namespace {
 
 // A reader's owner releases it before destroying it, on every way out.
@@ -47,3 +49,5 @@ ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& ob
         observer(reading);
     return result;
 }
+
+}  // namespace veltrask

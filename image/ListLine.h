@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace veltrask {
+
 // What a reading loaded, handed to a caller that shows or searches it while
 // the image is still loaded (the page, the search, the console's printing):
 // the image, and line 21 with its decoding, where the image is large enough
@@ -46,3 +48,5 @@ struct ListLineResult {
 // reads line 21; `observer`, if any, sees what was loaded, for Read and
 // TooSmall.
 ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer = {});
+
+}  // namespace veltrask

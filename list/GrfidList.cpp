@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace veltrask {
+
 namespace {
 
 constexpr unsigned kGrfidsPerOutputLine = 6;
@@ -109,3 +111,5 @@ std::string FormatGrfidList(const GrfidList& list)
     }
     return text + (list.outcome == GrfidList::Outcome::UnknownColour ? kNotAGrfidList : "\n\n");
 }
+
+}  // namespace veltrask

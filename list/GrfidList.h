@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrask {
+
 constexpr unsigned kListLineIndex = 21;
 // The smallest screenshot that can show the list line and a few slots.
 constexpr uint32_t kMinimumWidth = 100;
@@ -69,3 +71,5 @@ void DecodeMoreOfGrfidList(const unsigned char* line, uint32_t width, GrfidList&
 // The console text for a decoded list: the key, then the GRFIDs six to an
 // output line, or the message for a list that could not be read.
 std::string FormatGrfidList(const GrfidList& list);
+
+}  // namespace veltrask

@@ -28,6 +28,8 @@
 #include <new>
 #include <vector>
 
+namespace veltrask {
+
 namespace {
 
 constexpr uint32_t kFileHeaderBytes = 14;
@@ -567,3 +569,5 @@ RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink)
         return RowsEnd::OutOfMemory;
     }
 }
+
+}  // namespace veltrask

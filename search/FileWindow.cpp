@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace veltrask {
+
 FileWindow::FileWindow(FILE* file) : m_file(file), m_size(FileSizeFromStart(file)) {}
 
 const unsigned char* FileWindow::At(uint64_t position, size_t count)
@@ -21,3 +23,5 @@ const unsigned char* FileWindow::At(uint64_t position, size_t count)
     }
     return m_bytes + (position - m_start);
 }
+
+}  // namespace veltrask

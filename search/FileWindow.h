@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace veltrask {
+
 class FileWindow {
 public:
     static constexpr size_t kBytes = 4096;
@@ -28,3 +30,5 @@ private:
     size_t m_filled = 0;
     unsigned char m_bytes[kBytes];
 };
+
+}  // namespace veltrask

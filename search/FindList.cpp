@@ -17,6 +17,8 @@
 #include <io.h>
 #endif
 
+namespace veltrask {
+
 namespace {
 
 // Rows between two calls of the progress callback.
@@ -438,3 +440,5 @@ const char* OutcomeName(GrfidList::Outcome outcome)
     }
     return "cut";
 }
+
+}  // namespace veltrask

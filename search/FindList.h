@@ -25,6 +25,8 @@
 #include <functional>
 #include <vector>
 
+namespace veltrask {
+
 enum class AnswerKind {
     Read,         // the game's own list, on line 21
     Found,        // found by the search, with evidence enough that it was painted
@@ -147,3 +149,5 @@ const char* AnswerKindName(AnswerKind kind);
 const char* ReasonName(Reason reason);
 const char* LineReadingName(LineReading reading);
 const char* OutcomeName(GrfidList::Outcome outcome);
+
+}  // namespace veltrask

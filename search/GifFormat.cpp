@@ -20,6 +20,8 @@
 #include <new>
 #include <vector>
 
+namespace veltrask {
+
 namespace {
 
 constexpr int kGraphicsControlLabel = 0xF9;
@@ -312,3 +314,5 @@ RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink)
         return RowsEnd::OutOfMemory;
     }
 }
+
+}  // namespace veltrask

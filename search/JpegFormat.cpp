@@ -4,6 +4,8 @@
 #include "FileWindow.h"
 #include "PictureKind.h"
 
+namespace veltrask {
+
 namespace {
 
 // After the start-of-image marker, segments, each a marker (0xFF and a code,
@@ -53,3 +55,5 @@ std::optional<PictureHeader> ProbeJpeg(FILE* opened)
 }  // namespace
 
 const PictureFormat kJpegFormat = {PictureKind::Jpeg, "jpeg", "JPEG", FormatRoad::Lossy, ProbeJpeg, nullptr};
+
+}  // namespace veltrask

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace veltrask {
+
 namespace {
 
 // A line that can hold a key and one slot's samples after it, in samples.
@@ -571,3 +573,5 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     const int32_t cut = list.outcome == GrfidList::Outcome::UnknownColour ? kCutCost : 0;
     return keyPoints + digitPoints - cut;
 }
+
+}  // namespace veltrask

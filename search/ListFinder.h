@@ -76,6 +76,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veltrask {
+
 struct FoundList {
     uint32_t line = 0;   // the top row of the list's blocks
     uint32_t pixel = 0;  // the left edge of the first key block
@@ -254,3 +256,5 @@ private:
     uint64_t m_samplesConverted = 0;
     uint64_t m_samplesKept = 0;
 };
+
+}  // namespace veltrask

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+namespace veltrask {
+
 void Overview::Begin(uint32_t pictureWidth, uint32_t pictureHeight)
 {
     *this = Overview();
@@ -42,3 +44,5 @@ void Overview::FromIndexed(const unsigned char* const* lines, uint32_t pictureWi
         }
     }
 }
+
+}  // namespace veltrask

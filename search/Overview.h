@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veltrask {
+
 class Overview {
 public:
     static constexpr uint32_t kOverviewWidth = 480;
@@ -35,3 +37,5 @@ private:
     uint32_t m_rowsSeen = 0;
     std::vector<unsigned char> m_rgba;
 };
+
+}  // namespace veltrask

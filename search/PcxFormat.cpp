@@ -3,6 +3,8 @@
 #include "PictureKind.h"
 #include "image/CPCX.h"
 
+namespace veltrask {
+
 namespace {
 
 std::optional<PictureHeader> ProbePcx(FILE* file)
@@ -18,3 +20,5 @@ std::optional<PictureHeader> ProbePcx(FILE* file)
 }  // namespace
 
 const PictureFormat kPcxFormat = {PictureKind::Pcx, "pcx", "PCX", FormatRoad::GameKind, ProbePcx, nullptr};
+
+}  // namespace veltrask

@@ -1,5 +1,7 @@
 #include "PictureKind.h"
 
+namespace veltrask {
+
 namespace {
 
 const PictureFormat kUnknownFormat = {PictureKind::Unknown, "unknown", "picture", FormatRoad::Unknown, nullptr,
@@ -40,3 +42,5 @@ PictureHeader ProbePicture(FILE* file)
 }
 
 const char* PictureKindName(PictureKind kind) { return FormatOf(kind).name; }
+
+}  // namespace veltrask

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace veltrask {
+
 enum class PictureKind {
     Unknown,
     Png,
@@ -73,3 +75,5 @@ PictureHeader ProbePicture(FILE* file);
 
 // FormatOf(kind).name, or "unknown".
 const char* PictureKindName(PictureKind kind);
+
+}  // namespace veltrask

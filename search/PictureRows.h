@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace veltrask {
+
 struct RgbaRowSink {
     // Called once before any row, with the picture's size; false declines it.
     std::function<bool(uint32_t width, uint32_t height)> start;
@@ -38,3 +40,5 @@ RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink);
 RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink);
 // BMP.
 RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink);
+
+}  // namespace veltrask

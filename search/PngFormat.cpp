@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+namespace veltrask {
+
 PngRgbaRows::PngRgbaRows(const PngHeader& header, const RgbaRowSink& sink)
     : m_header(header), m_sink(sink),
       m_outside{[this](const PngRowFormat& format) { return Begin(format); },
@@ -88,3 +90,5 @@ RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink)
     }
     return RowsEnd::Damaged;
 }
+
+}  // namespace veltrask

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace veltrask {
+
 class PngRgbaRows {
 public:
     // `header` read from the same file, for its transparency; `sink` gets the rows.
@@ -33,3 +35,5 @@ private:
     std::vector<unsigned char> m_rgba;
     bool m_started = false;
 };
+
+}  // namespace veltrask

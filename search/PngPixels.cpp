@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace veltrask {
+
 namespace {
 
 constexpr int64_t kSignatureSize = 8;
@@ -210,3 +212,5 @@ void PngPixels::ToRgba(const unsigned char* row, unsigned char* rgba) const
         }
     }
 }
+
+}  // namespace veltrask

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace veltrask {
+
 struct PngTransparency {
     bool present = false;
     // A palette picture's alpha for each index: 255 past the chunk's end.
@@ -55,3 +57,5 @@ private:
     // of at most 8 bits (palette indexes, grey levels).
     std::array<std::array<unsigned char, 4>, 256> m_colourOf{};
 };
+
+}  // namespace veltrask

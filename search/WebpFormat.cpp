@@ -19,6 +19,8 @@
 #include <new>
 #include <vector>
 
+namespace veltrask {
+
 namespace {
 
 // The pieces the file is read in: the first for the headers, which are
@@ -214,3 +216,5 @@ RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink)
         return RowsEnd::OutOfMemory;
     }
 }
+
+}  // namespace veltrask

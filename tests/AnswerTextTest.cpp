@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace veltrask;
+
 namespace {
 
 ListAnswer Placed(AnswerKind kind, std::vector<uint32_t> grfids, GrfidList::Outcome end, uint32_t stopPixel)

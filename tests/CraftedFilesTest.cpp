@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace veltrask;
+
 namespace {
 
 using testing::internal::CaptureStderr;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <optional>
 
+using namespace veltrask;
+
 namespace {
 
 using Kind = PngFormat::Kind;

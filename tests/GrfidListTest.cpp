@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace veltrask;
+
 namespace {
 
 using Outcome = GrfidList::Outcome;

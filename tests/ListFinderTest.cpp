@@ -13,6 +13,8 @@
 #include <optional>
 #include <random>
 
+using namespace veltrask;
+
 namespace {
 
 const std::vector<uint32_t> kList = {0x4D470101, 0x12345678, 0xCAFEF00D};

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+using namespace veltrask;
+
 namespace {
 
 using testing::internal::CaptureStderr;

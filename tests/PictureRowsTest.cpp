@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+using namespace veltrask;
+
 namespace {
 
 using Reader = RowsEnd (*)(FILE*, const RgbaRowSink&);

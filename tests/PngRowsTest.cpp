@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace veltrask;
+
 namespace {
 
 using Kind = PngFormat::Kind;

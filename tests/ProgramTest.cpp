@@ -30,6 +30,8 @@
 #include <sstream>
 #include <thread>
 
+using namespace veltrask;
+
 namespace {
 
 // How the program's standard output is connected.

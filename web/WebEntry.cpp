@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace veltrask;
+
 namespace {
 
 // Each step of the search, told to the page, which shows that the search

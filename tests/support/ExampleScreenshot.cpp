@@ -1,5 +1,7 @@
 #include "ExampleScreenshot.h"
 
+using namespace veltrask;
+
 namespace {
 
 // Sixteen families of sixteen shades; the brightest shade of each family

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+using namespace veltrask;
+
 Palette TestPalette()
 {
     Palette palette;

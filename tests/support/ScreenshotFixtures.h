@@ -33,9 +33,9 @@ struct Screenshot {
 
     // Paints the key and one slot per GRFID on the list line, then an
     // all-zero slot where the line has room for it.
-    void PaintList(const DigitKey& key, const std::vector<uint32_t>& grfids);
+    void PaintList(const veltrask::DigitKey& key, const std::vector<uint32_t>& grfids);
     // Paints one GRFID into the slot starting at pixel `slotStart` of the list line.
-    void PaintGrfid(const DigitKey& key, uint32_t slotStart, uint32_t grfid);
+    void PaintGrfid(const veltrask::DigitKey& key, uint32_t slotStart, uint32_t grfid);
 
     uint32_t width;
     uint32_t height;
@@ -60,16 +60,16 @@ Bytes RgbaPixels(const Screenshot& picture, unsigned char alpha = 255);
 
 // Paints `grfid` into the 16 pixels at `slot`: its bytes least significant
 // first, each as low digit then high digit, on the even pixels.
-void PaintGrfidSlot(unsigned char* slot, const DigitKey& key, uint32_t grfid, unsigned char filler = 99);
+void PaintGrfidSlot(unsigned char* slot, const veltrask::DigitKey& key, uint32_t grfid, unsigned char filler = 99);
 // Paints the key at the start of `line` and one slot per GRFID after it,
 // then an all-zero slot where the line has room for it; the odd pixels of a
 // slot get `filler`. For pictures painted a row at a time.
-void PaintListLine(unsigned char* line, uint32_t width, const DigitKey& key, const std::vector<uint32_t>& grfids,
+void PaintListLine(unsigned char* line, uint32_t width, const veltrask::DigitKey& key, const std::vector<uint32_t>& grfids,
                    unsigned char filler = 99);
 
 // Sixteen distinct palette indexes, some of them 192 or above (which PCX
 // must store as runs).
-DigitKey TestKey();
+veltrask::DigitKey TestKey();
 
 // Rows on which a search finds a key every 48 pixels, and readings from
 // them long and short by turns: each long one reads to the line's end, each
