@@ -22,13 +22,8 @@ struct PngReading {
     png_infop info = nullptr;
     unsigned char** rows = nullptr;  // rows not reached yet are null
     uint32_t rowCount = 0;
-    uint32_t completeRows = 0;  // the rows at the top that are whole
     std::unique_ptr<unsigned char[]> scratch;
     EvenLinePasses passes;
-    // The picture's kind, once its header is read, for the rows outside.
-    bool hasFormat = false;
-    PngRowFormat format;
-    std::array<unsigned char, 768> palette{};
 
     PngReading() = default;
     PngReading(const PngReading&) = delete;
@@ -73,21 +68,6 @@ bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char
     return true;
 }
 
-void NoteFormat(PngReading& reading)
-{
-    png_structp png = reading.png;
-    png_infop info = reading.info;
-    reading.format.width = png_get_image_width(png, info);
-    reading.format.height = png_get_image_height(png, info);
-    reading.format.colourType = png_get_color_type(png, info);
-    reading.format.bitDepth = png_get_bit_depth(png, info);
-    reading.format.channels = png_get_channels(png, info);
-    if (reading.format.colourType == PNG_COLOR_TYPE_PALETTE)
-        ReadSampleColours(png, info, reading.palette);
-    reading.format.palette = reading.palette.data();
-    reading.hasFormat = true;
-}
-
 // An interlaced image: the first six passes are kept as they come until
 // the sixth ends, when every even line is complete; the even lines are
 // built and the passes freed; the last pass, the odd lines whole, is read
@@ -103,38 +83,9 @@ void ReadInterlacedLines(PngReading& reading, uint32_t width, uint32_t height, s
         reading.passes.GatherLine(y, reading.rows[y]);
     }
     reading.passes = EvenLinePasses();
-    reading.completeRows = std::min(height, 1u);
     for (uint32_t y = 1; y < height; y += 2) {
         reading.rows[y] = new unsigned char[rowBytes];
         png_read_row(png, reading.rows[y], nullptr);
-        reading.completeRows = std::min(height, y + 2);
-    }
-}
-
-// A picture refused for its kind, each row handed outside as soon as it
-// and every row above it are complete; an interlaced one's even lines wait
-// for the first six passes, as the kept ones do.
-void HandRowsOutside(PngReading& reading, uint32_t width, uint32_t height, size_t rowBytes,
-                     const PngRowsOutside& outside)
-{
-    png_structp png = reading.png;
-    reading.scratch.reset(new unsigned char[rowBytes]);
-    unsigned char* line = reading.scratch.get();
-    if (png_get_interlace_type(png, reading.info) == PNG_INTERLACE_NONE) {
-        for (uint32_t y = 0; y < height; ++y) {
-            png_read_row(png, line, nullptr);
-            outside.row(line);
-        }
-        return;
-    }
-    reading.passes = EvenLinePasses(width, height, rowBytes / width);
-    reading.passes.Read(png, line);
-    for (uint32_t y = 0; y < height; ++y) {
-        if (y % 2 == 0)
-            reading.passes.GatherLine(y, line);
-        else
-            png_read_row(png, line, nullptr);
-        outside.row(line);
     }
 }
 
@@ -145,10 +96,9 @@ void HandRowsOutside(PngReading& reading, uint32_t width, uint32_t height, size_
 //
 // A row gets its memory when libpng first has pixels for it, so that a file
 // declaring a huge image but holding little data costs little. An image
-// that will be refused for its kind is still decoded to the end, so that a
-// damaged file gets the library's error first: into no memory of ours, or
-// row by row to `outside` where it wants them.
-bool ReadImage(PngReading& reading, FILE* file, const PngRowsOutside* outside)
+// that will be refused for its kind is still decoded to the end, into no
+// memory of ours, so that a damaged file gets the library's error first.
+bool ReadImage(PngReading& reading, FILE* file)
 {
     png_structp png = reading.png;
     png_infop info = reading.info;
@@ -160,20 +110,14 @@ bool ReadImage(PngReading& reading, FILE* file, const PngRowsOutside* outside)
     // a chunk that claims gigabytes costs nothing.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
-    NoteFormat(reading);
-    const bool keepRows = reading.format.bitDepth == 8 && reading.format.channels == 1;
-    const bool rowsGoOutside = !keepRows && outside != nullptr && outside->begin(reading.format);
-    if (rowsGoOutside)
-        png_set_packing(png);
+    const bool keepRows = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 1;
     png_read_update_info(png, info);
 
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    if (rowsGoOutside) {
-        HandRowsOutside(reading, width, height, rowBytes, *outside);
-    } else if (!keepRows) {
+    if (!keepRows) {
         // Decoded into libpng's own row buffer alone.
         const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
         for (int pass = 0; pass < passes; ++pass) {
@@ -191,21 +135,11 @@ bool ReadImage(PngReading& reading, FILE* file, const PngRowsOutside* outside)
             for (uint32_t y = 0; y < height; ++y) {
                 reading.rows[y] = new unsigned char[rowBytes];
                 png_read_row(png, reading.rows[y], nullptr);
-                reading.completeRows = y + 1;
             }
         }
     }
     png_read_end(png, info);
     return true;
-}
-
-// The rows a failed load kept and completed, handed outside before they go.
-void HandCompleteRowsOutside(const PngReading& reading, const PngRowsOutside& outside)
-{
-    if (reading.rows == nullptr || reading.completeRows == 0 || !outside.begin(reading.format))
-        return;
-    for (uint32_t y = 0; y < reading.completeRows; ++y)
-        outside.row(reading.rows[y]);
 }
 
 }  // namespace
@@ -247,18 +181,15 @@ bool CPNG::Decode()
         return Fail(Failure::OutOfMemory, "ERROR: Internal PNG create info struct failure");
     png_infop info = reading.info;
 
-    if (!ReadImage(reading, m_file, m_rowsOutside)) {
-        if (m_rowsOutside != nullptr)
-            HandCompleteRowsOutside(reading, *m_rowsOutside);
+    if (!ReadImage(reading, m_file)) {
         std::fclose(m_file);
         m_file = nullptr;
         return Fail(Failure::Damaged, "ERROR: Internal PNG error reading data");
     }
 
-    // The file's own kind: rows handed outside were unpacked on the way.
-    if (reading.format.bitDepth != 8)
+    if (png_get_bit_depth(png, info) != 8)
         return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
-    if (reading.format.channels != 1) {
+    if (png_get_channels(png, info) != 1) {
         return Fail(Failure::UnsupportedKind,
                     "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
     }

@@ -3,10 +3,12 @@
 #include "PictureRows.h"
 #include "PngFormat.h"
 #include "image/CPCX.h"
-#include "image/CPNG.h"
 #include "image/FileAccess.h"
 
+#include <png.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -58,13 +60,25 @@ public:
         return true;
     }
 
+    // After Begin: to the finder, unless it was stopped, and to the overview.
     void Row(const unsigned char* rgba)
     {
-        m_finder->AddRow(rgba);
         if (m_options.showing)
             m_answer.overview.AddRow(rgba);
+        if (!m_finder)
+            return;
+        m_finder->AddRow(rgba);
         if (++m_answer.rowsSearched % kRowsBetweenProgress == 0 && m_options.progress)
             m_options.progress(Progress::Rows);
+    }
+
+    // A list read on line 21 needs no search: the rows that follow, if
+    // any, go to the overview alone.
+    void StopFinding()
+    {
+        m_finder.reset();
+        m_answer.searched = false;
+        m_answer.rowsSearched = 0;
     }
 
     RgbaRowSink Sink()
@@ -115,103 +129,152 @@ private:
     std::unique_ptr<ListFinder> m_finder;
 };
 
-ShownLine LineShown(const ListLineReading& loaded, bool showing)
+// Line 21 as it was read: its decoding and, for drawing it, its palette
+// indexes and their colours (256 RGB triples; none where the file gave none).
+ShownLine LineShown(const unsigned char* line, uint32_t width, const unsigned char* colours, GrfidList list,
+                    bool showing)
 {
     ShownLine shown;
-    shown.list = *loaded.list;
+    shown.list = std::move(list);
     if (!showing)
         return shown;
-    shown.indexes.assign(loaded.line, loaded.line + loaded.width);
-    if (loaded.colours != nullptr) {
-        shown.rgba.reserve(4 * static_cast<size_t>(loaded.width));
+    shown.indexes.assign(line, line + width);
+    if (colours != nullptr) {
+        shown.rgba.reserve(4 * static_cast<size_t>(width));
         for (const unsigned char index : shown.indexes) {
-            const unsigned char* colour = loaded.colours + 3 * index;
+            const unsigned char* colour = colours + 3 * index;
             shown.rgba.insert(shown.rgba.end(), {colour[0], colour[1], colour[2], 255});
         }
     }
     return shown;
 }
 
-// Why a search that ran had no more rows after the game's reading failed.
-Reason StoppedBy(LineReading reading)
+// Keeps line 21 as read; a list there is the game's.
+void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, const unsigned char* colours,
+                bool showing)
 {
-    switch (reading) {
-    case LineReading::OutOfMemory: return Reason::OutOfMemory;
-    case LineReading::ReadFailed: return Reason::Unreadable;
-    case LineReading::Damaged:
-    case LineReading::NotGameKind: return Reason::Damaged;
+    answer.lineReading = LineReading::Read;
+    answer.lineRead = true;
+    answer.line21 = LineShown(line, width, colours, DecodeGrfidList(line, width), showing);
+    if (answer.line21.list.grfids.empty())
+        return;
+    answer.kind = AnswerKind::Read;
+    answer.reason = Reason::None;
+    answer.line = kListLineIndex;
+    answer.atPlace = answer.line21;
+}
+
+// PCX: the game's own reading of line 21 alone; the picture it loaded is
+// shown as it is.
+void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
+{
+    auto* reader = new CPCX;
+    reader->m_quiet = true;
+    answer.lineReading = ReadListLine(file, reader, [&](const ListLineReading& loaded) {
+        answer.width = loaded.width;
+        answer.height = loaded.height;
+        if (loaded.line != nullptr)
+            KeepLine21(answer, loaded.line, loaded.width, loaded.colours, options.showing);
+        if (options.showing && loaded.colours != nullptr)
+            answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
+    }).reading;
+    if (answer.kind == AnswerKind::Read)
+        return;
+    const bool loaded = answer.lineReading == LineReading::Read || answer.lineReading == LineReading::TooSmall;
+    answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
+    switch (answer.lineReading) {
     case LineReading::Read:
-    case LineReading::TooSmall:
-    case LineReading::UnsupportedKind: break;
+    case LineReading::TooSmall: answer.reason = Reason::PcxNotSearched; break;
+    case LineReading::UnsupportedKind: answer.reason = Reason::UnreadVariant; break;
+    case LineReading::OutOfMemory: answer.reason = Reason::OutOfMemory; break;
+    case LineReading::ReadFailed: answer.reason = Reason::Unreadable; break;
+    case LineReading::Damaged:
+    case LineReading::NotGameKind: answer.reason = Reason::Damaged; break;
+    }
+}
+
+// Why rows are missing after a decode that ended so.
+Reason StoppedBy(const PngRowsRead& read)
+{
+    switch (read.end) {
+    case RowsEnd::Damaged: return read.readFailed ? Reason::Unreadable : Reason::Damaged;
+    case RowsEnd::OutOfMemory: return Reason::OutOfMemory;
+    case RowsEnd::Unsupported: return Reason::UnreadVariant;
+    case RowsEnd::Whole:
+    case RowsEnd::NotThisKind:
+    case RowsEnd::Declined: break;
     }
     return Reason::None;
 }
 
-// PNG and PCX: the game's own reading of line 21 first. A PNG without a
-// list there is searched, in the same decode, unless its header declares
-// more pixels than the search takes.
-void ReadGameKind(FILE* file, PictureKind kind, const FindOptions& options, ListAnswer& answer)
+// PNG: one decode, whose rows the game's reading of line 21 and the search
+// both take. A picture of the kind the game saves (one 8-bit sample a
+// pixel: palette indexes, or grey levels taken as indexes) has its line 21
+// read as the rows pass; a list there ends the search, and the decode too
+// unless the picture is shown. Any other picture is searched, unless its
+// header declares more pixels than the search takes: then only the rows up
+// to line 21 of a game's kind are decoded, and none of another.
+void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
 {
     PictureSearch search(answer, options);
-    const RgbaRowSink sink = search.Sink();
-    std::unique_ptr<PngRgbaRows> pngRows;
-    IIMG* reader = nullptr;
-    const bool tooLarge = IsTooLargeToSearch(answer.width, answer.height);
-    if (kind == PictureKind::Png) {
-        CPNG* png = new CPNG;
-        if (!tooLarge) {
-            pngRows = std::make_unique<PngRgbaRows>(ReadPngHeader(file), sink);
-            png->HandRowsOutsideTo(pngRows->Outside());
-        }
-        reader = png;
-    } else {
-        reader = new CPCX;
-    }
-    reader->m_quiet = !options.console;
-    answer.lineReading = ReadListLine(file, reader, [&](const ListLineReading& loaded) {
-        answer.width = loaded.width;
-        answer.height = loaded.height;
-        if (loaded.line != nullptr) {
-            answer.lineRead = true;
-            answer.line21 = LineShown(loaded, options.showing);
-            if (!loaded.list->grfids.empty()) {
-                answer.kind = AnswerKind::Read;
-                answer.line = kListLineIndex;
-                answer.atPlace = answer.line21;
+    std::unique_ptr<PngPixels> pixels;
+    std::vector<unsigned char> rgba;
+    std::array<unsigned char, 768> sampleColours{};
+    bool lineAwaited = false;  // a game's kind large enough to hold line 21, not read yet
+    bool searching = false;
+    bool shown = false;
+    answer.lineReading = LineReading::Damaged;  // until the header is read
+    const PngRowReader reader{
+        [&](const PngRowFormat& format, const PngTransparency& transparency) {
+            const bool gameKind = format.bitDepth == 8 && format.channels == 1;
+            const bool holdsLine = format.width >= kMinimumWidth && format.height >= kMinimumHeight;
+            answer.lineReading = !gameKind ? LineReading::UnsupportedKind
+                                 : holdsLine ? LineReading::Damaged
+                                             : LineReading::TooSmall;
+            lineAwaited = gameKind && holdsLine;
+            if (format.colourType == PNG_COLOR_TYPE_PALETTE) {
+                std::copy_n(format.palette, sampleColours.size(), sampleColours.begin());
+            } else {
+                for (unsigned level = 0; level < 256; ++level)
+                    std::fill_n(sampleColours.begin() + 3 * level, 3, static_cast<unsigned char>(level));
             }
-        }
-        // The picture the game's reading loaded is shown as it is: one with
-        // a list, and a PCX, which is not searched.
-        const bool shownAsLoaded = answer.kind == AnswerKind::Read || kind == PictureKind::Pcx;
-        if (shownAsLoaded && options.showing && loaded.colours != nullptr)
-            answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
-        if (answer.kind == AnswerKind::Read)
-            return;
-        if (pngRows)
-            pngRows->FromLoaded(loaded);
-    }).reading;
+            searching = search.Begin(format.width, format.height);
+            shown = searching && options.showing;
+            if (!searching && !lineAwaited)
+                return false;
+            pixels = std::make_unique<PngPixels>(format, transparency);
+            rgba.resize(size_t{format.width} * 4);
+            return true;
+        },
+        [&](uint32_t y, const unsigned char* row) {
+            pixels->ToRgba(row, rgba.data());
+            if (searching || shown)
+                search.Row(rgba.data());
+            if (lineAwaited && y == kListLineIndex) {
+                lineAwaited = false;
+                KeepLine21(answer, row, answer.width, sampleColours.data(), options.showing);
+                if (answer.kind == AnswerKind::Read) {
+                    search.StopFinding();
+                    searching = false;
+                }
+            }
+            return searching || shown || lineAwaited;
+        }};
+    const PngRowsRead read = DecodePngRows(file, reader);
     if (answer.kind == AnswerKind::Read)
         return;
-    if (kind == PictureKind::Pcx) {
-        const bool loaded = answer.lineReading == LineReading::Read || answer.lineReading == LineReading::TooSmall;
-        answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
-        switch (answer.lineReading) {
-        case LineReading::Read:
-        case LineReading::TooSmall: answer.reason = Reason::PcxNotSearched; break;
-        case LineReading::UnsupportedKind: answer.reason = Reason::UnreadVariant; break;
-        case LineReading::OutOfMemory: answer.reason = Reason::OutOfMemory; break;
-        case LineReading::ReadFailed: answer.reason = Reason::Unreadable; break;
-        case LineReading::Damaged:
-        case LineReading::NotGameKind: answer.reason = Reason::Damaged; break;
-        }
-        return;
-    }
-    if (tooLarge) {
+    const Reason stopped = StoppedBy(read);
+    if (lineAwaited)
+        answer.lineReading = stopped == Reason::OutOfMemory ? LineReading::OutOfMemory
+                             : stopped == Reason::Unreadable ? LineReading::ReadFailed
+                                                             : LineReading::Damaged;
+    if (stopped == Reason::Unreadable)
+        answer.systemError = EIO;
+    if (answer.reason == Reason::TooLarge) {
         answer.kind = AnswerKind::Refused;
-        answer.reason = Reason::TooLarge;
         return;
     }
-    search.End(StoppedBy(answer.lineReading));
+    search.End(stopped);
 }
 
 // GIF, lossless WebP and BMP: decoded and searched. The size their header
@@ -358,12 +421,16 @@ ListAnswer FindList(FILE* file, const FindOptions& options)
     answer.height = header.height;
     const PictureFormat& format = FormatOf(header.kind);
     switch (format.road) {
-    case FormatRoad::GameKind: ReadGameKind(file, header.kind, options, answer); return answer;  // the reader closed it
+    case FormatRoad::GameKind:
+        if (header.kind == PictureKind::Pcx) {
+            ReadPcx(file, options, answer);
+            return answer;  // the reader closed it
+        }
+        ReadPng(file, options, answer);
+        break;
     case FormatRoad::Searched: SearchDecoded(file, header, format, options, answer); break;
     case FormatRoad::Lossy: answer.reason = Reason::Lossy; break;
     case FormatRoad::Unknown:
-        if (options.console)
-            ReportFailedRead(file);
         if (std::ferror(file)) {
             answer.reason = Reason::Unreadable;
             answer.systemError = errno != 0 ? errno : EIO;

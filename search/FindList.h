@@ -4,11 +4,11 @@
 // alike.
 //
 // One probe of the file's first bytes decides the road, and the file is
-// decoded once:
-//   - PNG and PCX, the kinds the game saves, go through the console tool's
-//     own reading of line 21. Where it reads no GRFID, the picture it loaded
-//     is searched; a PNG it refuses for its kind (true colour, say) is
-//     searched row by row in the same decode that makes it refuse. A PCX is
+// decoded once; nothing is printed:
+//   - PNG and PCX, the kinds the game saves, have the game's reading of
+//     line 21 first. A PNG is decoded row by row, and its rows go both to
+//     that reading, for a picture of the game's kind, and to the search,
+//     which a list on line 21 ends. A PCX, read by the game's own reader, is
 //     not searched: only the game writes them, with the list on line 21.
 //   - GIF, lossless WebP and BMP are decoded and searched.
 //   - JPEG and lossy WebP are refused: their compression changes colours.
@@ -122,9 +122,6 @@ enum class Progress {
 };
 
 struct FindOptions {
-    // Prints what the console tool prints while it reads the file (the
-    // page shows it); otherwise nothing is printed.
-    bool console = false;
     // Keeps the line read as pixels and the overview, for drawing.
     bool showing = false;
     // Called when the search begins, and now and then as it goes on.

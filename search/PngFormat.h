@@ -1,39 +1,37 @@
-// A PNG's rows on their way from the console tool's reader to the search,
-// in RGBA: those the reader hands out (a refused kind's, as it decodes
-// them; those complete before a failure), and those of a picture it loaded.
+// PNG of every kind, decoded by libpng row by row, for the search and for
+// the game's reading of line 21 alike: one decode, whose rows both take.
+// Nothing is printed; where libpng stops on an error, its message is kept.
 #pragma once
 
 #include "PictureRows.h"
 #include "PngPixels.h"
-#include "image/ListLine.h"
 
-#include <memory>
-#include <vector>
+#include <functional>
+#include <string>
 
 namespace veltrask {
 
-class PngRgbaRows {
-public:
-    // `header` read from the same file, for its transparency; `sink` gets the rows.
-    PngRgbaRows(const PngHeader& header, const RgbaRowSink& sink);
-
-    // For CPNG::HandRowsOutsideTo.
-    const PngRowsOutside* Outside() const { return &m_outside; }
-    // Every line of a picture the reader loaded (8-bit palette or grey).
-    void FromLoaded(const ListLineReading& loaded);
-    // Whether the sink took the picture.
-    bool Started() const { return m_started; }
-
-private:
-    bool Begin(const PngRowFormat& format);
-    void Row(const unsigned char* row);
-
-    PngHeader m_header;
-    const RgbaRowSink& m_sink;
-    PngRowsOutside m_outside;
-    std::unique_ptr<PngPixels> m_pixels;
-    std::vector<unsigned char> m_rgba;
-    bool m_started = false;
+// Where the decoded rows go.
+struct PngRowReader {
+    // Once the header is read, before any row; false wants none.
+    std::function<bool(const PngRowFormat& format, const PngTransparency& transparency)> begin;
+    // Row `y`, top first, once it and every row above it are complete, in
+    // the samples of PngRowFormat; false wants no more.
+    std::function<bool(uint32_t y, const unsigned char* row)> row;
 };
+
+struct PngRowsRead {
+    // Declined where the reader wanted no more; Damaged also for a read of
+    // the file that failed (`readFailed`).
+    RowsEnd end = RowsEnd::Whole;
+    bool readFailed = false;
+    uint32_t rows = 0;           // the rows handed over
+    std::string libpngMessage;   // libpng's own, where it stopped on an error
+};
+
+// Reads `file` from its start; the caller keeps it and closes it. An
+// interlaced picture's rows come once the passes have completed them: the
+// even ones after the sixth pass, each odd one as the last pass brings it.
+PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader);
 
 }  // namespace veltrask

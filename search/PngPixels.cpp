@@ -64,45 +64,14 @@ bool IsValidDepth(int colourType, int bitDepth)
     }
 }
 
-// A tRNS chunk's data as libpng takes it for the picture's colour type.
-bool TakeTransparency(const PngHeader& header, uint32_t paletteEntries, const unsigned char* data, uint32_t length,
-                      PngTransparency& transparency)
-{
-    switch (header.colourType) {
-    case PNG_COLOR_TYPE_GRAY:
-        if (length != 2)
-            return false;
-        transparency.grey = Be16(data);
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        if (length != 6)
-            return false;
-        transparency.red = Be16(data);
-        transparency.green = Be16(data + 2);
-        transparency.blue = Be16(data + 4);
-        break;
-    case PNG_COLOR_TYPE_PALETTE:
-        if (paletteEntries == 0 || length == 0 || length > paletteEntries || length > 256)
-            return false;
-        std::copy_n(data, length, transparency.alphas.begin());
-        break;
-    default:
-        return false;  // a picture with an alpha channel takes none
-    }
-    transparency.present = true;
-    return true;
-}
-
 }  // namespace
 
 PngHeader ReadPngHeader(FILE* file)
 {
     PngHeader header;
-    uint32_t paletteEntries = 0;
-    header.transparency.alphas.fill(255);
     if (!SeekFile(file, kSignatureSize, SEEK_SET))
         return header;
-    unsigned char data[256 * 3];
+    unsigned char data[13];
     for (ChunkHeader chunk; ReadChunkHeader(file, chunk);) {
         if (IsType(chunk, "IDAT") || IsType(chunk, "IEND"))
             break;
@@ -112,9 +81,8 @@ PngHeader ReadPngHeader(FILE* file)
             header.valid = false;
             break;
         }
-        const bool small = chunk.length <= sizeof data;
         if (IsType(chunk, "IHDR") && !header.valid) {
-            if (chunk.length != 13 || !ReadChunkData(file, chunk, data))
+            if (chunk.length != sizeof data || !ReadChunkData(file, chunk, data))
                 break;  // libpng stops at a header it cannot take
             header.width = Be32(data);
             header.height = Be32(data + 4);
@@ -126,18 +94,6 @@ PngHeader ReadPngHeader(FILE* file)
             if (!valid)
                 break;
             header.valid = true;
-            continue;
-        }
-        if (IsType(chunk, "PLTE") && header.valid && paletteEntries == 0 && small) {
-            if (!ReadChunkData(file, chunk, data))
-                break;
-            paletteEntries = chunk.length / 3;
-            continue;
-        }
-        if (IsType(chunk, "tRNS") && header.valid && !header.transparency.present && small) {
-            PngTransparency transparency = header.transparency;
-            if (ReadChunkData(file, chunk, data) && TakeTransparency(header, paletteEntries, data, chunk.length, transparency))
-                header.transparency = transparency;
             continue;
         }
         if (!SeekFile(file, int64_t{chunk.length} + 4, SEEK_CUR))

@@ -2,22 +2,26 @@
 // own values. Palettes and grey levels are expanded (grey below 8 bits
 // scaled to the full range), 16-bit samples cut to their high byte, and
 // the tRNS chunk made alpha. Nothing of gAMA, cHRM, sRGB or iCCP is applied.
-//
-// The rows come from the console tool's own reader, so that each file is
-// decoded once. That reader skips every ancillary chunk unread, tRNS too
-// (a malformed one would otherwise change what it prints), so the
-// transparency is read here, by walking the file's chunks, as libpng takes
-// it: the first tRNS after the header (and a palette's PLTE) and before
-// the image data, of the length the colour type allows, with a good CRC.
 #pragma once
-
-#include "image/CPNG.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
 namespace veltrask {
+
+// A PNG's rows as libpng decodes them without changing a sample: each
+// sample below 8 bits unpacked to a byte of its own, 16-bit samples two
+// bytes, high first.
+struct PngRowFormat {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int colourType = 0;  // PNG_COLOR_TYPE_*
+    int bitDepth = 0;    // as the file has it
+    int channels = 0;
+    // 256 RGB triples: the palette's colours, black past its end.
+    const unsigned char* palette = nullptr;
+};
 
 struct PngTransparency {
     bool present = false;
@@ -27,16 +31,15 @@ struct PngTransparency {
     uint16_t grey = 0, red = 0, green = 0, blue = 0;
 };
 
-// What a PNG's chunks before its image data say.
+// What a PNG's header chunk says, for telling its size before decoding.
 struct PngHeader {
     // The header (IHDR), where libpng would take it: a whole chunk with a
-    // good CRC and values it accepts. Without it, nothing else counts.
+    // good CRC and values it accepts, before any other critical chunk.
     bool valid = false;
     uint32_t width = 0;
     uint32_t height = 0;
     int colourType = 0;  // PNG_COLOR_TYPE_*
     int bitDepth = 0;
-    PngTransparency transparency;
 };
 
 // Walks `file` from its start; the position is left anywhere.

@@ -3,7 +3,6 @@
 #include "search/FindList.h"
 
 #include "ExampleScreenshot.h"
-#include "app/Driver.h"
 #include "ScreenshotFixtures.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +129,7 @@ const AnswerCase kCases[] = {
          const Bytes png = PngFile(InAWindow(), format);
          return FirstBytes(png, png.size() / 2);
      },
-     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Damaged},
+     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::UnsupportedKind},
     {"a palette PNG cut after its list", [] {
          PngFormat format;
          format.compressionLevel = 0;
@@ -138,7 +137,24 @@ const AnswerCase kCases[] = {
          const Bytes png = PngFile(InAWindow(), format);
          return FirstBytes(png, png.size() / 2);
      },
-     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Damaged},
+     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Read},
+    // Line 21 of the game's kind needs the rows down to it, not the whole file.
+    {"the example cut after its line 21", [] {
+         PngFormat format;
+         format.compressionLevel = 0;
+         format.imageDataChunkBytes = 1000;
+         const Bytes png = PngFile(ExampleScreenshot(), format);
+         return FirstBytes(png, png.size() / 4);
+     },
+     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Read},
+    {"a palette PNG cut before its line 21", [] {
+         PngFormat format;
+         format.compressionLevel = 0;
+         format.imageDataChunkBytes = 1000;
+         const Bytes png = PngFile(ExampleScreenshot(), format);
+         return FirstBytes(png, 640 * 10);
+     },
+     {AnswerKind::None, Reason::Damaged}, LineReading::Damaged},
     {"a PNG cut in its header", [] { return FirstBytes(PngFile(InAWindow()), 20); },
      {AnswerKind::Refused, Reason::Damaged}, LineReading::Damaged},
     {"a PNG declaring too many pixels", [] { return PngDeclaring(PngFile(Painted(120, 30)), 20000, 20000); },
@@ -280,44 +296,6 @@ TEST(FindList, KeepsWhatThePageDrawsOnlyWhenAsked)
     const ListAnswer pcx = FindList(OpenAsFile(PcxFile(InAWindow())), showing);
     EXPECT_EQ(pcx.kind, AnswerKind::None);
     EXPECT_EQ(pcx.overview.Width(), 350u);
-}
-
-// Asked to, the entry prints exactly what the console tool prints for the
-// same file, with the same exit code: the page shows it.
-TEST(FindList, PrintsWhatTheConsoleToolPrints)
-{
-    const Bytes files[] = {
-        PngFile(ExampleScreenshot()),
-        PngFile(InAWindow()),
-        PngFile(InAWindow(), TrueColour()),
-        PngFile(Framed(InAWindow(), 99, 300, 0, 0)),
-        FirstBytes(PngFile(InAWindow(), TrueColour()), 2000),
-        PcxFile(InAWindow()),
-        OneColourGif(100, 100),
-        JpegHeaders(640, 480),
-        Bytes{},
-    };
-    const std::string path = PrivateTemporaryDirectory() + "file";
-    const char* const arguments[] = {"veltrask", path.c_str(), nullptr};
-    for (const Bytes& file : files) {
-        WriteBytes(path, file);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int consoleCode = RunVeltrask(2, arguments);
-        const std::string console = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        FindOptions options;
-        options.console = true;
-        const int entryCode = RunVeltrask(2, arguments, [&options](FILE* opened) {
-            const ListAnswer answer = FindList(opened, options);
-            PrintListLine({answer.lineReading, answer.line21.list});
-            return ConsoleExitCode(answer.lineReading);
-        });
-        const std::string entry = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        EXPECT_EQ(entry, console);
-        EXPECT_EQ(entryCode, consoleCode) << console;
-    }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct RgbaRead {
 RgbaRead Read(const Bytes& file, bool acceptSize = true)
 {
     RgbaRead read{RowsEnd::NotThisKind, 0, 0, {}};
-    read.result = ReadPngRows(OpenAsFile(file), {[&](uint32_t width, uint32_t height) {
+    FILE* stream = OpenAsFile(file);
+    read.result = ReadPngRows(stream, {[&](uint32_t width, uint32_t height) {
                                              read.width = width;
                                              read.height = height;
                                              return acceptSize;
@@ -28,6 +29,7 @@ RgbaRead Read(const Bytes& file, bool acceptSize = true)
                                          [&](const unsigned char* row) {
                                              read.pixels.insert(read.pixels.end(), row, row + read.width * 4);
                                          }});
+    std::fclose(stream);
     return read;
 }
 

@@ -1,6 +1,6 @@
 // The page's entry: thin wrappers around the one road that answers for a
-// file (search/FindList.h), run as the console tool runs, so that the page
-// shows the console's text and the answer from one decode. Everything the
+// file (search/FindList.h), beside a run of the console tool for the text
+// the page shows of it. Everything the
 // page draws comes from here, as codes and numbers: the answer's kind and
 // reasons by name, the lines as colours, the overview and the list's layout.
 #include "app/Driver.h"
@@ -32,25 +32,19 @@ ListAnswer lastAnswer;
 
 extern "C" {
 
-// One run of the program on `path`, which answers for the file as well;
-// returns the console tool's exit code. Everything it printed has been
-// written out when this returns.
+// One run of the console tool on `path`, whose text the page shows folded,
+// then the search's answer for the file, which prints nothing; returns the
+// console tool's exit code. Everything it printed has been written out when
+// this returns.
 EMSCRIPTEN_KEEPALIVE int veltrask_answer(const char* path)
 {
-    lastAnswer = ListAnswer();
-    lastAnswer.reason = Reason::Unreadable;  // until the file opens
+    const char* const arguments[] = {"veltrask", path, nullptr};
+    const int exitCode = CheckOutput(RunVeltrask(2, arguments));
+    std::fflush(stderr);
     FindOptions options;
-    options.console = true;
     options.showing = true;
     options.progress = ReportProgress;
-    const char* const arguments[] = {"veltrask", path, nullptr};
-    const int exitCode = CheckOutput(RunVeltrask(2, arguments, [&options](FILE* file) {
-        FlushOutput();  // before libpng's lines on stderr
-        lastAnswer = FindList(file, options);
-        PrintListLine({lastAnswer.lineReading, lastAnswer.line21.list});
-        return ConsoleExitCode(lastAnswer.lineReading);
-    }));
-    std::fflush(stderr);
+    lastAnswer = FindListInFile(path, options);
     return exitCode;
 }
 
