@@ -2,7 +2,7 @@
 // caller pauses the console before exiting.
 #pragma once
 
-#include "image/ListLine.h"
+#include "ListLine.h"
 #include "list/GrfidList.h"
 
 #include <cstdio>
@@ -16,12 +16,12 @@ constexpr int kExitFailure = 1;  // always after the usage text, or after a fail
 // over and closes) and prints its digit key and GRFID list; `observer`, if
 // any, sees what was loaded. Returns kExitFailure when the caller must show
 // the usage text.
-int ExtractGrfidsFromStream(FILE* file, const veltrask::ListLineObserver& observer = {});
+int ExtractGrfidsFromStream(FILE* file, const ListLineObserver& observer = {});
 
 // What the tool prints once line 21 is read: the digit key and the GRFID
 // list, or why the screenshot could not hold them; nothing for a reading
 // that failed in the reader, which printed its own line.
-void PrintListLine(const veltrask::ListLineResult& result);
+void PrintListLine(const ListLineResult& result);
 
 // The tool's exit code for a file whose line 21 was read so.
 int ConsoleExitCode(veltrask::LineReading reading);
@@ -35,7 +35,7 @@ using Extraction = std::function<int(FILE* file)>;
 // The whole run: banner, argument check, opening the file, extraction.
 // The arguments are UTF-8; on Windows WTF-8, which also carries the lone
 // surrogates a file name may hold (see FileAccess.h).
-int RunVeltrask(int argc, const char* const argv[], const veltrask::ListLineObserver& observer = {});
+int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
 int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction);
 
 // Flushes standard output; false if this or any earlier write to it failed.

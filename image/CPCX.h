@@ -1,8 +1,10 @@
 // Reader for 256-colour PCX files: 8 bits per pixel, one plane, run-length
-// encoded, with the VGA palette at the end of the file.
+// encoded, with the VGA palette at the end of the file. PcxDecoder decodes
+// them; this reader keeps the lines and prints the tool's lines.
 #pragma once
 
 #include "IIMG.h"
+#include "PcxDecoder.h"
 
 #include <cstddef>
 
@@ -24,9 +26,9 @@ public:
     unsigned char* GetLine(unsigned y) override;
 
 private:
-    // Both note a failed read in `readError`; lines past it are zeros.
-    bool ReadImage(FILE* file, int& readError);
-    void DecodeLines(uint32_t lineLength, int& readError);
+    bool DecodeLines(PcxDecoder& decoder);
+    // Notes a failed read and prints the system's reason.
+    bool FailedRead(int readError);
     // Frees the lines of a load that failed half-way and forgets the size.
     void DiscardLines();
     void ShareZeroLines(uint32_t first, uint32_t lineLength);

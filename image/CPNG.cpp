@@ -39,13 +39,6 @@ struct PngReading {
     }
 };
 
-// A quiet load's libpng errors come back by longjmp without a line.
-void StopSilently(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-void IgnoreWarning(png_structp, png_const_charp) {}
-
 // The colours the file gives its 8-bit samples: the palette's, or the grey
 // levels themselves. A grey image's PLTE chunk, which libpng ignores, is not
 // taken; indexes past a short palette stay black.
@@ -171,8 +164,7 @@ bool CPNG::Decode()
     PngReading reading;
     // The console tool sets no error or warning callbacks: libpng prints its
     // own lines on stderr.
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, m_quiet ? StopSilently : nullptr,
-                                         m_quiet ? IgnoreWarning : nullptr);
+    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (reading.png == nullptr)
         return Fail(Failure::OutOfMemory, "ERROR: Internal PNG create read struct failure");
     png_structp png = reading.png;

@@ -4,7 +4,7 @@
 
 IIMG::IIMG()
     : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr), m_colours(), m_hasColours(false),
-      m_failure(Failure::None), m_quiet(false)
+      m_failure(Failure::None)
 {
 }
 
@@ -48,11 +48,7 @@ void IIMG::FreeLines(unsigned char** lines, uint32_t count)
     delete[] lines;
 }
 
-void IIMG::Say(const char* line) const
-{
-    if (!m_quiet)
-        std::puts(line);
-}
+void IIMG::Say(const char* line) const { std::puts(line); }
 
 bool IIMG::Fail(Failure failure, const char* line)
 {

@@ -49,9 +49,6 @@ public:
         OutOfMemory,
     };
     Failure m_failure;
-    // Set before the load by a caller that words its own answers: the reader
-    // then prints none of its lines (nor libpng any of its own).
-    bool m_quiet;
 
 protected:
     IIMG();
@@ -60,7 +57,7 @@ protected:
 
     // Frees `count` lines and then the table that holds them, if there is one.
     static void FreeLines(unsigned char** lines, uint32_t count);
-    // Prints one of the reader's lines, unless it is quiet.
+    // Prints one of the reader's lines.
     void Say(const char* line) const;
     // Notes why the load fails and prints its line.
     bool Fail(Failure failure, const char* line);

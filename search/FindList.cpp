@@ -2,7 +2,7 @@
 
 #include "PictureRows.h"
 #include "PngFormat.h"
-#include "image/CPCX.h"
+#include "image/PcxDecoder.h"
 #include "image/FileAccess.h"
 
 #include <png.h>
@@ -97,9 +97,16 @@ public:
                 m_answer.reason = stopped == Reason::None ? Reason::Damaged : stopped;
             return;
         }
-        m_finder->Finish();
         if (m_answer.rowsSearched < m_answer.height)
             m_answer.reason = stopped == Reason::None ? Reason::Damaged : stopped;
+        // Stopped before its first row, a picture was not read at all.
+        if (m_answer.rowsSearched == 0) {
+            m_answer.kind = AnswerKind::Refused;
+            m_answer.searched = false;
+            m_finder.reset();
+            return;
+        }
+        m_finder->Finish();
         if (m_finder->Found()) {
             Keep(AnswerKind::Found, m_finder->Best());
             m_answer.othersFound = m_finder->OthersSeen();
@@ -164,33 +171,68 @@ void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, c
     answer.atPlace = answer.line21;
 }
 
-// PCX: the game's own reading of line 21 alone; the picture it loaded is
-// shown as it is.
+// PCX: the game's reading of line 21 alone, the lines decoded down to it,
+// and on to the last where the picture is shown.
 void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
 {
-    auto* reader = new CPCX;
-    reader->m_quiet = true;
-    answer.lineReading = ReadListLine(file, reader, [&](const ListLineReading& loaded) {
-        answer.width = loaded.width;
-        answer.height = loaded.height;
-        if (loaded.line != nullptr)
-            KeepLine21(answer, loaded.line, loaded.width, loaded.colours, options.showing);
-        if (options.showing && loaded.colours != nullptr)
-            answer.overview.FromIndexed(loaded.lines, loaded.width, loaded.height, loaded.colours);
-    }).reading;
-    if (answer.kind == AnswerKind::Read)
+    PcxDecoder decoder(file);
+    const PcxFault fault = decoder.ReadHeader();
+    switch (fault) {
+    case PcxFault::None: break;
+    case PcxFault::BitsPerPixel:
+    case PcxFault::Planes:
+    case PcxFault::Palette:
+        answer.lineReading = LineReading::UnsupportedKind;
+        answer.reason = Reason::UnreadVariant;
         return;
-    const bool loaded = answer.lineReading == LineReading::Read || answer.lineReading == LineReading::TooSmall;
-    answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
-    switch (answer.lineReading) {
-    case LineReading::Read:
-    case LineReading::TooSmall: answer.reason = Reason::PcxNotSearched; break;
-    case LineReading::UnsupportedKind: answer.reason = Reason::UnreadVariant; break;
-    case LineReading::OutOfMemory: answer.reason = Reason::OutOfMemory; break;
-    case LineReading::ReadFailed: answer.reason = Reason::Unreadable; break;
-    case LineReading::Damaged:
-    case LineReading::NotGameKind: answer.reason = Reason::Damaged; break;
+    case PcxFault::ReadFailed:
+        answer.lineReading = LineReading::ReadFailed;
+        answer.reason = Reason::Unreadable;
+        answer.systemError = decoder.ReadError();
+        return;
+    case PcxFault::NotPcx:
+    case PcxFault::Size:
+        answer.lineReading = LineReading::Damaged;
+        answer.reason = Reason::Damaged;
+        return;
     }
+    const auto width = static_cast<uint32_t>(decoder.Width());
+    const auto height = static_cast<uint32_t>(decoder.Height());
+    answer.width = width;
+    answer.height = height;
+    const bool holdsLine = width >= kMinimumWidth && height >= kMinimumHeight;
+    answer.lineReading = holdsLine ? LineReading::Damaged : LineReading::TooSmall;
+    const unsigned char* colours = decoder.Colours().data();
+    if (options.showing)
+        answer.overview.Begin(width, height);
+    const uint32_t lastLine = options.showing ? height : holdsLine ? kListLineIndex + 1 : 0;
+    try {
+        std::vector<unsigned char> line(decoder.LineLength());
+        for (uint32_t y = 0; y < lastLine; ++y) {
+            if (!decoder.NextLine(line.data())) {
+                answer.lineReading = y <= kListLineIndex ? LineReading::ReadFailed : answer.lineReading;
+                answer.reason = Reason::Unreadable;
+                answer.systemError = decoder.ReadError();
+                break;
+            }
+            if (options.showing)
+                answer.overview.AddIndexedRow(line.data(), colours);
+            if (holdsLine && y == kListLineIndex)
+                KeepLine21(answer, line.data(), width, colours, options.showing);
+        }
+    } catch (const std::bad_alloc&) {
+        if (answer.lineReading != LineReading::Read)
+            answer.lineReading = LineReading::OutOfMemory;
+        answer.reason = Reason::OutOfMemory;
+    }
+    if (answer.kind == AnswerKind::Read) {
+        answer.reason = Reason::None;
+        return;
+    }
+    const bool loaded = answer.reason == Reason::None;
+    answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
+    if (loaded)
+        answer.reason = Reason::PcxNotSearched;
 }
 
 // Why rows are missing after a decode that ended so.
@@ -422,11 +464,10 @@ ListAnswer FindList(FILE* file, const FindOptions& options)
     const PictureFormat& format = FormatOf(header.kind);
     switch (format.road) {
     case FormatRoad::GameKind:
-        if (header.kind == PictureKind::Pcx) {
+        if (header.kind == PictureKind::Pcx)
             ReadPcx(file, options, answer);
-            return answer;  // the reader closed it
-        }
-        ReadPng(file, options, answer);
+        else
+            ReadPng(file, options, answer);
         break;
     case FormatRoad::Searched: SearchDecoded(file, header, format, options, answer); break;
     case FormatRoad::Lossy: answer.reason = Reason::Lossy; break;

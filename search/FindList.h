@@ -15,7 +15,6 @@
 #pragma once
 
 #include "PictureKind.h"
-#include "image/ListLine.h"
 #include "list/GrfidList.h"
 #include "search/ListFinder.h"
 #include "search/Overview.h"

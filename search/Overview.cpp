@@ -31,17 +31,15 @@ void Overview::AddRow(const unsigned char* rgba)
         std::copy_n(rgba + 4 * static_cast<size_t>(x) * m_step, 4, to);
 }
 
-void Overview::FromIndexed(const unsigned char* const* lines, uint32_t pictureWidth, uint32_t pictureHeight,
-                           const unsigned char* colours)
+void Overview::AddIndexedRow(const unsigned char* indexes, const unsigned char* colours)
 {
-    Begin(pictureWidth, pictureHeight);
-    for (uint32_t y = 0; y < m_height; ++y) {
-        const unsigned char* line = lines[static_cast<size_t>(y) * m_step];
-        unsigned char* to = m_rgba.data() + 4 * static_cast<size_t>(m_width) * y;
-        for (uint32_t x = 0; x < m_width; ++x, to += 4) {
-            std::copy_n(colours + 3 * line[static_cast<size_t>(x) * m_step], 3, to);
-            to[3] = 255;
-        }
+    const uint32_t y = m_rowsSeen++;
+    if (m_width == 0 || y % m_step != 0)
+        return;
+    unsigned char* to = m_rgba.data() + 4 * static_cast<size_t>(m_width) * (y / m_step);
+    for (uint32_t x = 0; x < m_width; ++x, to += 4) {
+        std::copy_n(colours + 3 * indexes[static_cast<size_t>(x) * m_step], 3, to);
+        to[3] = 255;
     }
 }
 

@@ -1,7 +1,7 @@
 // The whole picture small, for showing where the list is: every `step`th
-// pixel of every `step`th row, taken from the rows as the search passes
-// them, or from the image the console tool loaded, so that it costs at
-// most kOverviewWidth x kOverviewHeight pixels whatever the picture's size.
+// pixel of every `step`th row, taken from the rows as they are decoded, so
+// that it costs at most kOverviewWidth x kOverviewHeight pixels whatever the
+// picture's size.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,8 @@ public:
     void Begin(uint32_t pictureWidth, uint32_t pictureHeight);
     // The picture's next row: its width in RGBA pixels.
     void AddRow(const unsigned char* rgba);
-    // From an image already loaded: indexes into `colours` (RGB triples).
-    void FromIndexed(const unsigned char* const* lines, uint32_t pictureWidth, uint32_t pictureHeight,
-                     const unsigned char* colours);
+    // The same for a row of indexes into `colours` (RGB triples).
+    void AddIndexedRow(const unsigned char* indexes, const unsigned char* colours);
 
     bool Empty() const { return m_width == 0; }
     uint32_t Width() const { return m_width; }

@@ -579,9 +579,10 @@ std::vector<ProgramCase> FindCases()
              kExitSomeFileNotRead),
         Find("FindNoList", {"$DIR/none.png"}, {{"none.png", noList}}, "$DIR/none.png: no list in all 300 x 200 pixels\n",
              kExitSomeFileWithoutAList),
-        // Damaged with no list in what was read, a file counts as not read.
+        // Damaged with no list in what was read, a file counts as not read;
+        // cut before its first row, it was not read at all.
         Find("FindNoListInACutWebp", {"$DIR/cut.webp"}, {{"cut.webp", [=] { return FirstBytes(losslessWebp(), 30); }}},
-             "$DIR/cut.webp: no list (no line searched: the rest is damaged or cut short)\n", kExitSomeFileNotRead),
+             "$DIR/cut.webp: not read: the lossless WebP file is damaged or cut short\n", kExitSomeFileNotRead),
         Find("FindAnimatedWebp", {"$DIR/animated.webp"}, {{"animated.webp", animatedWebp}},
              "$DIR/animated.webp: not read: a lossless WebP file of a kind it does not read (an animation, say)\n",
              kExitSomeFileNotRead),

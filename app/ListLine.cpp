@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace veltrask {
+using namespace veltrask;
 
 namespace {
 
@@ -50,4 +50,3 @@ ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& ob
     return result;
 }
 
-}  // namespace veltrask
