@@ -208,13 +208,20 @@ void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
     const uint32_t lastLine = options.showing ? height : holdsLine ? kListLineIndex + 1 : 0;
     try {
         std::vector<unsigned char> line(decoder.LineLength());
+        bool zeros = false;  // the file ended before this line: it and the rest are zeros, already in `line`
         for (uint32_t y = 0; y < lastLine; ++y) {
-            if (!decoder.NextLine(line.data())) {
+            if (decoder.Exhausted() && !zeros) {
+                std::fill(line.begin(), line.end(), 0);
+                zeros = true;
+            }
+            if (!zeros && !decoder.NextLine(line.data())) {
                 answer.lineReading = y <= kListLineIndex ? LineReading::ReadFailed : answer.lineReading;
                 answer.reason = Reason::Unreadable;
                 answer.systemError = decoder.ReadError();
                 break;
             }
+            if (y % kRowsBetweenProgress == kRowsBetweenProgress - 1 && options.progress)
+                options.progress(Progress::Rows);
             if (options.showing)
                 answer.overview.AddIndexedRow(line.data(), colours);
             if (holdsLine && y == kListLineIndex)

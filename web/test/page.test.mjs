@@ -666,13 +666,13 @@ describe('the page served from 127.0.0.1', () => {
     await page.close();
   });
 
-  test('a file too large for the memory ends in the program\'s message, and the next file reads', async () => {
+  test('a file too large for the console\'s memory ends its text in the program\'s message, and the next file reads', async () => {
     const { page } = await openPage(server.url);
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
     assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
-    assert.deepEqual([huge.kind, huge.answer.reason], ['refused', 'out-of-memory']);
-    assert.match(huge.where, /^This \d+ x \d+ picture is too large for the memory this page may use\.$/);
-    assert.equal(huge.strip, null);
+    // The search decodes a PCX line by line, down to line 21, and holds no more of it.
+    assert.deepEqual([huge.kind, huge.answer.reason, huge.answer.lineReading], ['none', 'pcx-not-searched', 'read']);
+    assert.equal(huge.strip.length, '65535');  // line 21, magnified
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();
   });
