@@ -15,26 +15,13 @@ struct ReleaseAndDelete {
     }
 };
 
-LineReading ReadingAfter(IIMG::Failure failure)
-{
-    switch (failure) {
-    case IIMG::Failure::NotThisKind: return LineReading::NotGameKind;
-    case IIMG::Failure::UnsupportedKind: return LineReading::UnsupportedKind;
-    case IIMG::Failure::ReadFailed: return LineReading::ReadFailed;
-    case IIMG::Failure::OutOfMemory: return LineReading::OutOfMemory;
-    case IIMG::Failure::None:
-    case IIMG::Failure::Damaged: break;
-    }
-    return LineReading::Damaged;
-}
-
 }  // namespace
 
 ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer)
 {
     const std::unique_ptr<IIMG, ReleaseAndDelete> image(reader);
     if (!image->LoadFromStream(file))
-        return {ReadingAfter(image->m_failure), {}};
+        return {LineReadingAfter(image->m_failure), {}};
     ListLineReading reading{nullptr, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr,
                             nullptr, image->m_lines, image->m_height};
     if (image->m_height < kMinimumHeight || image->m_width < kMinimumWidth) {

@@ -64,10 +64,10 @@ bool Decode(const std::string& path, Picture* picture)
             ++y;
         },
     };
-    const RowsEnd result = ReadPngRows(file, sink);
+    const Failure result = ReadPngRows(file, sink);
     if (picture != nullptr)
         picture->height = y;
-    return result == RowsEnd::Whole && y > 0;
+    return result == Failure::None && y > 0;
 }
 
 std::string Describe(const FoundList& place)

@@ -59,7 +59,7 @@ bool ReadPcxSize(FILE* file, uint32_t& width, uint32_t& height)
     return true;
 }
 
-// The decoder's faults, each with the line the tool prints for it. A read
+// The decoder's failures, each with the line the tool prints for it. A read
 // that fails, wherever in the file, is no end of the file: the load fails
 // with the system's reason instead of keeping what it did not read.
 bool CPCX::LoadFromStream(FILE* file)
@@ -68,15 +68,17 @@ bool CPCX::LoadFromStream(FILE* file)
     m_failure = Failure::None;
     PcxDecoder decoder(file);
     switch (decoder.ReadHeader()) {
-    case PcxFault::None: break;
-    case PcxFault::NotPcx: return Fail(Failure::NotThisKind, "ERROR: This seems to be not a valid PCX file");
-    case PcxFault::BitsPerPixel: return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PCX file");
-    case PcxFault::Planes:
-        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported planes in PCX file, we support only one plane");
-    case PcxFault::Palette:
-        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
-    case PcxFault::Size: return Fail(Failure::Damaged, "ERROR: Unsupported image size in PCX file");
-    case PcxFault::ReadFailed: return FailedRead(decoder.ReadError());
+    case Failure::None: break;
+    case Failure::NotThisKind: return Fail(Failure::NotThisKind, "ERROR: This seems to be not a valid PCX file");
+    case Failure::UnreadVariant:
+        if (decoder.BitsPerPixel() != 8)
+            return Fail(Failure::UnreadVariant, "ERROR: Unsupported bits per pixel in PCX file");
+        if (decoder.Planes() != 1)
+            return Fail(Failure::UnreadVariant, "ERROR: Unsupported planes in PCX file, we support only one plane");
+        return Fail(Failure::UnreadVariant, "ERROR: Unsupported palette in PCX file, we support only VGA 256 Palette");
+    case Failure::Damaged: return Fail(Failure::Damaged, "ERROR: Unsupported image size in PCX file");
+    case Failure::ReadError:
+    case Failure::OutOfMemory: return FailedRead(decoder.ReadError());
     }
     m_colours = decoder.Colours();
     m_hasColours = true;
@@ -106,7 +108,7 @@ bool CPCX::LoadFromStream(FILE* file)
 
 bool CPCX::FailedRead(int readError)
 {
-    m_failure = Failure::ReadFailed;
+    m_failure = Failure::ReadError;
     ReportCannotRead(readError);
     return false;
 }

@@ -180,9 +180,9 @@ bool CPNG::Decode()
     }
 
     if (png_get_bit_depth(png, info) != 8)
-        return Fail(Failure::UnsupportedKind, "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
+        return Fail(Failure::UnreadVariant, "ERROR: Unsupported bits per pixel in PNG file, use 8Bit!");
     if (png_get_channels(png, info) != 1) {
-        return Fail(Failure::UnsupportedKind,
+        return Fail(Failure::UnreadVariant,
                     "ERROR: Unsupported channelcount in PNG file, we support only one channel, 256 colors");
     }
 

@@ -2,6 +2,8 @@
 // file by one of the format readers and handed out line by line.
 #pragma once
 
+#include "Failure.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -39,15 +41,10 @@ public:
     std::array<unsigned char, 3 * 256> m_colours;
     bool m_hasColours;
 
-    // Why the last load failed, for a caller that words its own answers.
-    enum class Failure {
-        None,
-        NotThisKind,      // the file does not start as this reader's kind
-        UnsupportedKind,  // of this format, but not of the kind the game saves (bits, planes, channels, palette)
-        Damaged,          // a size that cannot be, or data the decoder could not take (cut short, corrupt)
-        ReadFailed,       // the system could not read the file
-        OutOfMemory,
-    };
+    // Why the last load failed, for a caller that words its own answers: a
+    // variant not read is any kind but the game's (bits, planes, channels,
+    // palette).
+    using Failure = veltrask::Failure;
     Failure m_failure;
 
 protected:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+using veltrask::Failure;
+
 namespace {
 
 // The PCX header is 128 bytes; words are little-endian.
@@ -65,28 +67,26 @@ bool ReadPcxStart(FILE* file, int32_t& width, int32_t& height)
 
 PcxDecoder::PcxDecoder(FILE* file) : m_file(file) {}
 
-PcxFault PcxDecoder::ReadHeader()
+veltrask::Failure PcxDecoder::ReadHeader()
 {
     const int64_t fileSize = FileSizeFromStart(m_file);
     unsigned char header[kHeaderSize];
     if (fileSize < 0 || ReadUpTo(m_file, header, kHeaderSize, m_readError) != kHeaderSize || !StartsLikePcx(header))
-        return m_readError != 0 ? PcxFault::ReadFailed : PcxFault::NotPcx;
+        return m_readError != 0 ? Failure::ReadError : Failure::NotThisKind;
     m_bitsPerPixel = header[3];
     m_planes = header[65];
-    if (m_bitsPerPixel != 8)
-        return PcxFault::BitsPerPixel;
-    if (m_planes != 1)
-        return PcxFault::Planes;
+    if (m_bitsPerPixel != 8 || m_planes != 1)
+        return Failure::UnreadVariant;
     if (!ReadVgaPalette(m_file, fileSize, m_colours, m_readError))
-        return m_readError != 0 ? PcxFault::ReadFailed : PcxFault::Palette;
+        return m_readError != 0 ? Failure::ReadError : Failure::UnreadVariant;
     // A height of 0 is a valid, empty image; a line shorter than the width
     // would leave pixels that no byte of the file describes.
     m_width = DeclaredWidth(header);
     m_height = DeclaredHeight(header);
     m_lineLength = m_planes * Word(header, 66);
     if (m_width < 1 || m_height < 0 || m_lineLength < static_cast<uint32_t>(m_width))
-        return PcxFault::Size;
-    return PcxFault::None;
+        return Failure::Damaged;
+    return Failure::None;
 }
 
 // Refills an exhausted range; false once the file has no more bytes or a

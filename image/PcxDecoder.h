@@ -1,23 +1,17 @@
 // 256-colour PCX files decoded without a word printed: the header and its
 // checks, the VGA palette at the file's end, and the run-length coded
-// lines one at a time, top first. Each fault is a code of its own, so that
-// a caller can word it; the console's reader prints its lines from them.
+// lines one at a time, top first. A failure comes with the header's
+// figures, from which a caller words it; the console's reader prints its
+// lines from them.
 #pragma once
+
+#include "Failure.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-enum class PcxFault {
-    None,
-    NotPcx,        // no 128-byte header that starts like a run-length coded PCX file
-    BitsPerPixel,  // not 8 bits a pixel
-    Planes,        // not one plane
-    Palette,       // no VGA palette at the file's end
-    Size,          // a width below 1, a negative height, or lines shorter than the width
-    ReadFailed,    // the system could not read the file: see ReadError()
-};
 
 // The size the header at the file's start declares, where the file starts
 // like a run-length coded PCX file (manufacturer 10, encoding 1). A failed
@@ -30,7 +24,12 @@ public:
     explicit PcxDecoder(FILE* file);
 
     // The header, its checks and the palette; None when the lines can follow.
-    PcxFault ReadHeader();
+    // NotThisKind: no 128-byte header that starts like a run-length coded
+    // PCX file. UnreadVariant: not 8 bits a pixel, not one plane, or no VGA
+    // palette at the file's end, checked in that order. Damaged: a width
+    // below 1, a negative height, or lines shorter than the width.
+    // ReadError: see ReadError().
+    veltrask::Failure ReadHeader();
 
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }

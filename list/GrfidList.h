@@ -27,17 +27,6 @@ constexpr unsigned kDigitsPerGrfid = 8;
 
 using DigitKey = std::array<unsigned char, kDigitKeyLength>;
 
-// What the game's reading of line 21 came to, by whoever reads it.
-enum class LineReading {
-    Read,             // the line was decoded: its list may still be empty or no list at all
-    NotGameKind,      // neither PNG nor PCX, the kinds the game saves
-    UnsupportedKind,  // a PNG or PCX of another kind than the game saves
-    Damaged,          // damaged or cut short
-    ReadFailed,       // the system could not read the file
-    OutOfMemory,
-    TooSmall,         // loaded, but too small to hold the list line
-};
-
 // How far along its line a slot is read.
 enum class SlotRoom {
     // The game's own reading of line 21: a slot only while a pixel follows

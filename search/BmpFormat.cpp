@@ -123,22 +123,22 @@ bool ReadAt(FILE* file, uint64_t position, unsigned char* bytes, size_t count)
 
 // Reads the headers, the masks and the palette; Whole where they make a
 // picture this reader reads.
-RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
+Failure ReadLayout(FILE* file, Bitmap& bitmap)
 {
     unsigned char header[kFileHeaderBytes + kLargestBitmapHeader] = {};
     if (!ReadAt(file, 0, header, kFileHeaderBytes + 4))
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     const uint32_t headerSize = Le32(header + kFileHeaderBytes);
     const HeaderKind kind = KindOfHeader(headerSize);
     if (kind == HeaderKind::Unknown)
-        return RowsEnd::Unsupported;
+        return Failure::UnreadVariant;
     if (!ReadAt(file, kFileHeaderBytes, header + kFileHeaderBytes, headerSize))
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     const unsigned char* info = header + kFileHeaderBytes;
     const uint64_t headerEnd = kFileHeaderBytes + headerSize;
     const uint32_t declaredPixelsAt = Le32(header + 10);
     if (declaredPixelsAt != 0 && declaredPixelsAt < headerEnd)
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
 
     int64_t width = 0;
     int64_t height = 0;
@@ -158,7 +158,7 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
             coloursUsed = Le32(info + 32);
     }
     if (width <= 0 || height == 0 || (height < 0 && kind != HeaderKind::Windows))
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     bitmap.width = static_cast<uint32_t>(width);
     bitmap.topDown = height < 0;
     bitmap.height = static_cast<uint32_t>(height < 0 ? -height : height);
@@ -166,7 +166,7 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
     const uint32_t bits = bitmap.bitsPerPixel;
     const bool osCoding = kind == HeaderKind::Os2 && (compression == 3 || compression == 4);
     if (osCoding || compression == kJpeg || compression == kPng || bits == 64)
-        return RowsEnd::Unsupported;
+        return Failure::UnreadVariant;
     const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
     bitmap.runLength = compression == kRunLength8 || compression == kRunLength4;
     // A run-length coding of fewer bits than its own is read as its own,
@@ -174,9 +174,9 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
     const uint32_t codingBits = compression == kRunLength8 ? 8 : 4;
     if (compression > kAlphaBitFields || (bitFields && bits != 16 && bits != 32) ||
         (bitmap.runLength && (bits == 0 || bits > codingBits)))
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
 
     uint64_t tablesEnd = headerEnd;
     if (bits <= 8) {
@@ -190,7 +190,7 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
             colours = static_cast<uint32_t>(std::min<uint64_t>(colours, (declaredPixelsAt - headerEnd) / entryBytes));
         unsigned char table[256 * 4];
         if (!ReadAt(file, headerEnd, table, size_t{colours} * entryBytes))
-            return RowsEnd::Damaged;
+            return Failure::Damaged;
         for (uint32_t index = 0; index < colours; ++index) {
             const unsigned char* entry = table + index * entryBytes;
             bitmap.palette[index] = {entry[2], entry[1], entry[0], 255};
@@ -217,9 +217,9 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
             const uint32_t count = compression == kAlphaBitFields ? 4 : 3;
             unsigned char fields[16];
             if (declaredPixelsAt != 0 && declaredPixelsAt < headerEnd + count * 4)
-                return RowsEnd::Damaged;
+                return Failure::Damaged;
             if (!ReadAt(file, headerEnd, fields, count * 4))
-                return RowsEnd::Damaged;
+                return Failure::Damaged;
             for (uint32_t i = 0; i < count; ++i)
                 masks[i] = Le32(fields + 4 * i);
             tablesEnd += count * 4;
@@ -234,19 +234,19 @@ RowsEnd ReadLayout(FILE* file, Bitmap& bitmap)
                 masks[i] &= (1u << bits) - 1;
             for (int j = 0; j < i; ++j)
                 if ((masks[i] & masks[j]) != 0)
-                    return RowsEnd::Damaged;
+                    return Failure::Damaged;
         }
         Channel* channels[] = {&bitmap.red, &bitmap.green, &bitmap.blue, &bitmap.alpha};
         for (int i = 0; i < 4; ++i)
             if (!channels[i]->Set(masks[i]))
-                return RowsEnd::Damaged;
+                return Failure::Damaged;
     }
     if (bitmap.runLength)
         bitmap.bitsPerPixel = codingBits;
     bitmap.pixelsAt = declaredPixelsAt != 0 ? declaredPixelsAt : tablesEnd;
     bitmap.rowBytes = (uint64_t{bitmap.width} * bits + 7) / 8;
     bitmap.stride = (uint64_t{bitmap.width} * bits + 31) / 32 * 4;
-    return RowsEnd::Whole;
+    return Failure::None;
 }
 
 // Stored rows, by their place in the file (0 the first stored), read where
@@ -453,7 +453,7 @@ struct RowStart {
     uint32_t x;
 };
 
-RowsEnd ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& sink)
+Failure ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& sink)
 {
     // The first walk: each row's start, and how many rows, from the first
     // stored, are complete.
@@ -482,7 +482,7 @@ RowsEnd ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& s
     for (uint32_t y = 0; y < bitmap.height; ++y) {
         const uint32_t stored = bitmap.topDown ? y : bitmap.height - 1 - y;
         if (stored >= complete)
-            return RowsEnd::Damaged;
+            return Failure::Damaged;
         if (rgba == nullptr)
             rgba.reset(new unsigned char[size_t{bitmap.width} * 4]);
         std::memset(rgba.get(), 0, size_t{bitmap.width} * 4);
@@ -496,22 +496,22 @@ RowsEnd ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& s
         }
         sink.row(rgba.get());
     }
-    return RowsEnd::Whole;
+    return Failure::None;
 }
 
-RowsEnd ReadRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadRows(FILE* file, const RgbaRowSink& sink)
 {
     Bitmap bitmap;
-    const RowsEnd layout = ReadLayout(file, bitmap);
-    if (layout != RowsEnd::Whole)
+    const Failure layout = ReadLayout(file, bitmap);
+    if (layout != Failure::None)
         return layout;
     const int64_t fileSize = FileSizeFromStart(file);
     if (fileSize < 0)
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     if (!sink.start(bitmap.width, bitmap.height))
-        return RowsEnd::Declined;
+        return Failure::None;
     if (uint64_t{bitmap.width} * 4 > SIZE_MAX)
-        return RowsEnd::OutOfMemory;
+        return Failure::OutOfMemory;
     if (bitmap.runLength)
         return ReadRunLengthRows(file, bitmap, sink);
 
@@ -521,13 +521,13 @@ RowsEnd ReadRows(FILE* file, const RgbaRowSink& sink)
     for (uint32_t y = 0; y < bitmap.height; ++y) {
         const unsigned char* bytes = rows.Read(bitmap.topDown ? y : bitmap.height - 1 - y);
         if (bytes == nullptr)
-            return RowsEnd::Damaged;
+            return Failure::Damaged;
         if (rgba == nullptr)
             rgba.reset(new unsigned char[size_t{bitmap.width} * 4]);
         ToRgba(bitmap, bytes, rgba.get());
         sink.row(rgba.get());
     }
-    return RowsEnd::Whole;
+    return Failure::None;
 }
 
 // The size: after the file header, the bitmap header's own size, then 16-bit
@@ -558,15 +558,15 @@ std::optional<PictureHeader> ProbeBmp(FILE* opened)
 
 const PictureFormat kBmpFormat = {PictureKind::Bmp, "bmp", "BMP", FormatRoad::Searched, ProbeBmp, ReadBmpRows};
 
-RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadBmpRows(FILE* file, const RgbaRowSink& sink)
 {
     unsigned char signature[2] = {};
     if (!ReadAt(file, 0, signature, sizeof signature) || signature[0] != 'B' || signature[1] != 'M')
-        return RowsEnd::NotThisKind;
+        return Failure::NotThisKind;
     try {
         return ReadRows(file, sink);
     } catch (const std::bad_alloc&) {
-        return RowsEnd::OutOfMemory;
+        return Failure::OutOfMemory;
     }
 }
 

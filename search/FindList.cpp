@@ -136,6 +136,21 @@ private:
     std::unique_ptr<ListFinder> m_finder;
 };
 
+// Why rows are missing where a decoder stopped so.
+Reason ReasonFor(Failure failure)
+{
+    switch (failure) {
+    case Failure::None: return Reason::None;
+    case Failure::UnreadVariant: return Reason::UnreadVariant;
+    case Failure::ReadError: return Reason::Unreadable;
+    case Failure::OutOfMemory: return Reason::OutOfMemory;
+    // The probe took it for its format: its decoder found otherwise.
+    case Failure::NotThisKind:
+    case Failure::Damaged: break;
+    }
+    return Reason::Damaged;
+}
+
 // Line 21 as it was read: its decoding and, for drawing it, its palette
 // indexes and their colours (256 RGB triples; none where the file gave none).
 ShownLine LineShown(const unsigned char* line, uint32_t width, const unsigned char* colours, GrfidList list,
@@ -176,24 +191,11 @@ void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, c
 void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
 {
     PcxDecoder decoder(file);
-    const PcxFault fault = decoder.ReadHeader();
-    switch (fault) {
-    case PcxFault::None: break;
-    case PcxFault::BitsPerPixel:
-    case PcxFault::Planes:
-    case PcxFault::Palette:
-        answer.lineReading = LineReading::UnsupportedKind;
-        answer.reason = Reason::UnreadVariant;
-        return;
-    case PcxFault::ReadFailed:
-        answer.lineReading = LineReading::ReadFailed;
-        answer.reason = Reason::Unreadable;
+    const Failure failure = decoder.ReadHeader();
+    if (failure != Failure::None) {
+        answer.lineReading = LineReadingAfter(failure);
+        answer.reason = ReasonFor(failure);
         answer.systemError = decoder.ReadError();
-        return;
-    case PcxFault::NotPcx:
-    case PcxFault::Size:
-        answer.lineReading = LineReading::Damaged;
-        answer.reason = Reason::Damaged;
         return;
     }
     const auto width = static_cast<uint32_t>(decoder.Width());
@@ -240,20 +242,6 @@ void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
     answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
     if (loaded)
         answer.reason = Reason::PcxNotSearched;
-}
-
-// Why rows are missing after a decode that ended so.
-Reason StoppedBy(const PngRowsRead& read)
-{
-    switch (read.end) {
-    case RowsEnd::Damaged: return read.readFailed ? Reason::Unreadable : Reason::Damaged;
-    case RowsEnd::OutOfMemory: return Reason::OutOfMemory;
-    case RowsEnd::Unsupported: return Reason::UnreadVariant;
-    case RowsEnd::Whole:
-    case RowsEnd::NotThisKind:
-    case RowsEnd::Declined: break;
-    }
-    return Reason::None;
 }
 
 // PNG: one decode, whose rows the game's reading of line 21 and the search
@@ -309,14 +297,12 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
             }
             return searching || shown || lineAwaited;
         }};
-    const PngRowsRead read = DecodePngRows(file, reader);
+    const Failure failure = DecodePngRows(file, reader).failure;
     if (answer.kind == AnswerKind::Read)
         return;
-    const Reason stopped = StoppedBy(read);
     if (lineAwaited)
-        answer.lineReading = stopped == Reason::OutOfMemory ? LineReading::OutOfMemory
-                             : stopped == Reason::Unreadable ? LineReading::ReadFailed
-                                                             : LineReading::Damaged;
+        answer.lineReading = failure == Failure::None ? LineReading::Damaged : LineReadingAfter(failure);
+    const Reason stopped = ReasonFor(failure);
     if (stopped == Reason::Unreadable)
         answer.systemError = EIO;
     if (answer.reason == Reason::TooLarge) {
@@ -340,23 +326,18 @@ void SearchDecoded(FILE* file, const PictureHeader& header, const PictureFormat&
         return;
     }
     PictureSearch search(answer, options);
-    RowsEnd end = RowsEnd::Whole;
+    Failure failure = Failure::None;
     try {
-        end = format.readRows(file, search.Sink());
+        failure = format.readRows(file, search.Sink());
     } catch (const std::bad_alloc&) {
-        end = RowsEnd::OutOfMemory;
+        failure = Failure::OutOfMemory;
     }
-    switch (end) {
-    case RowsEnd::Whole:
-    case RowsEnd::Declined: search.End(Reason::None); break;
-    case RowsEnd::Unsupported:
-        answer.reason = Reason::UnreadVariant;
-        search.End(Reason::UnreadVariant);
-        break;
-    case RowsEnd::OutOfMemory: search.End(Reason::OutOfMemory); break;
-    case RowsEnd::NotThisKind:
-    case RowsEnd::Damaged: search.End(Reason::Damaged); break;
+    // These readers take a failed read for a file cut short.
+    if (failure == Failure::Damaged && std::ferror(file)) {
+        failure = Failure::ReadError;
+        answer.systemError = EIO;
     }
+    search.End(ReasonFor(failure));
 }
 
 ListAnswer UnreadableAnswer(int error)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "PictureKind.h"
+#include "image/Failure.h"
 #include "list/GrfidList.h"
 #include "search/ListFinder.h"
 #include "search/Overview.h"

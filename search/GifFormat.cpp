@@ -42,9 +42,9 @@ struct GifCloser {
 };
 using GifReading = std::unique_ptr<GifFileType, GifCloser>;
 
-RowsEnd Failed(int gifError)
+Failure Failed(int gifError)
 {
-    return gifError == D_GIF_ERR_NOT_ENOUGH_MEM ? RowsEnd::OutOfMemory : RowsEnd::Damaged;
+    return gifError == D_GIF_ERR_NOT_ENOUGH_MEM ? Failure::OutOfMemory : Failure::Damaged;
 }
 
 // Passes the extension's data sub-blocks; a graphics control extension's
@@ -180,7 +180,7 @@ private:
     const IndexColours& m_colours;
 };
 
-RowsEnd ReadFrame(GifFileType* gif, const RgbaRowSink& sink, int transparentIndex)
+Failure ReadFrame(GifFileType* gif, const RgbaRowSink& sink, int transparentIndex)
 {
     const GifImageDesc& frame = gif->Image;
     const uint32_t left = static_cast<uint32_t>(frame.Left);
@@ -190,9 +190,9 @@ RowsEnd ReadFrame(GifFileType* gif, const RgbaRowSink& sink, int transparentInde
     const uint32_t width = std::max(static_cast<uint32_t>(gif->SWidth), left + frameWidth);
     const uint32_t height = std::max(static_cast<uint32_t>(gif->SHeight), top + frameHeight);
     if (width == 0 || height == 0)
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     if (!sink.start(width, height))
-        return RowsEnd::Declined;
+        return Failure::None;
 
     const IndexColours colours(frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap, transparentIndex);
     PictureRows rows(sink, width, left, frameWidth, colours);
@@ -228,7 +228,7 @@ RowsEnd ReadFrame(GifFileType* gif, const RgbaRowSink& sink, int transparentInde
     }
     for (uint32_t y = top + frameHeight; y < height; ++y)
         rows.Empty();
-    return RowsEnd::Whole;
+    return Failure::None;
 }
 
 // Passes a GIF block's data sub-blocks, each a size byte and that many
@@ -283,13 +283,13 @@ std::optional<PictureHeader> ProbeGif(FILE* opened)
 
 const PictureFormat kGifFormat = {PictureKind::Gif, "gif", "GIF", FormatRoad::Searched, ProbeGif, ReadGifRows};
 
-RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadGifRows(FILE* file, const RgbaRowSink& sink)
 {
     unsigned char signature[4] = {};
     int readError = 0;
     if (!SeekFile(file, 0, SEEK_SET) || ReadUpTo(file, signature, sizeof signature, readError) != sizeof signature ||
         std::memcmp(signature, "GIF8", sizeof signature) != 0 || !SeekFile(file, 0, SEEK_SET))
-        return RowsEnd::NotThisKind;
+        return Failure::NotThisKind;
     try {
         int error = 0;
         const GifReading gif(DGifOpen(file, ReadFromFile, &error));
@@ -306,12 +306,12 @@ RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink)
                 return ReadFrame(gif.get(), sink, transparentIndex);
             }
             if (record != EXTENSION_RECORD_TYPE)  // the trailer before any frame
-                return RowsEnd::Damaged;
+                return Failure::Damaged;
             if (!ReadExtension(gif.get(), transparentIndex))
                 return Failed(gif->Error);
         }
     } catch (const std::bad_alloc&) {
-        return RowsEnd::OutOfMemory;
+        return Failure::OutOfMemory;
     }
 }
 

@@ -54,7 +54,7 @@ struct PictureFormat {
     // tells.
     std::optional<PictureHeader> (*probe)(FILE* file);
     // Its rows, for the search; null where the search decodes none.
-    RowsEnd (*readRows)(FILE* file, const RgbaRowSink& sink);
+    Failure (*readRows)(FILE* file, const RgbaRowSink& sink);
 };
 
 // Each format's entry, defined in its own file.

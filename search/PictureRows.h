@@ -5,8 +5,12 @@
 // search compares exact colours, so nothing may round or blend them. Each
 // reader takes the file from its start and keeps no more than the rows it
 // must to put them in order; the caller keeps and closes the file. None
-// prints anything.
+// prints anything. Each returns why it stopped (Failure::None where every
+// row was handed over, or where the sink declined the picture); the rows
+// handed over are what the sink saw.
 #pragma once
+
+#include "image/Failure.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,24 +25,14 @@ struct RgbaRowSink {
     std::function<void(const unsigned char* rgba)> row;
 };
 
-enum class RowsEnd {
-    Whole,        // every row was handed over
-    NotThisKind,  // the file does not start as the reader's kind
-    Unsupported,  // of the reader's kind, but a variant it does not read (an animation, say)
-    Damaged,      // the file is damaged or cut short; the rows handed over, top first, were complete
-    Declined,     // `start` declined the size
-    OutOfMemory,  // the rows handed over were complete
-};
-
 // PNG of every kind (palette, grey, RGB, with alpha, 1 to 16 bits,
-// interlaced), decoded by libpng through the console tool's reader, which
-// takes the file over: this one closes it.
-RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink);
+// interlaced), decoded by libpng (PngFormat.h).
+Failure ReadPngRows(FILE* file, const RgbaRowSink& sink);
 // GIF through giflib: the first frame on the logical screen.
-RowsEnd ReadGifRows(FILE* file, const RgbaRowSink& sink);
-// Lossless WebP through libwebp: a still picture (an animation is Unsupported).
-RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadGifRows(FILE* file, const RgbaRowSink& sink);
+// Lossless WebP through libwebp: a still picture (an animation is a variant it does not read).
+Failure ReadWebpRows(FILE* file, const RgbaRowSink& sink);
 // BMP.
-RowsEnd ReadBmpRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadBmpRows(FILE* file, const RgbaRowSink& sink);
 
 }  // namespace veltrask

@@ -106,10 +106,8 @@ bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader, PngRowsRe
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     NoteFormat(decode);
-    if (!reader.begin(decode.format, decode.transparency)) {
-        read.end = RowsEnd::Declined;
+    if (!reader.begin(decode.format, decode.transparency))
         return true;
-    }
     png_set_packing(png);
     png_read_update_info(png, info);
     const uint32_t width = decode.format.width;
@@ -128,10 +126,8 @@ bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader, PngRowsRe
         else
             png_read_row(png, line, nullptr);
         ++read.rows;
-        if (!reader.row(y, line)) {
-            read.end = RowsEnd::Declined;
+        if (!reader.row(y, line))
             return true;
-        }
     }
     return true;
 }
@@ -142,7 +138,7 @@ PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
 {
     PngRowsRead read;
     if (!IsPngFile(file)) {
-        read.end = RowsEnd::NotThisKind;
+        read.failure = Failure::NotThisKind;
         return read;
     }
     PngDecode decode;
@@ -150,21 +146,20 @@ PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
         decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, StopOnError, IgnoreWarning);
         decode.info = decode.png != nullptr ? png_create_info_struct(decode.png) : nullptr;
         if (decode.info == nullptr) {
-            read.end = RowsEnd::OutOfMemory;
+            read.failure = Failure::OutOfMemory;
             return read;
         }
         if (!Decode(decode, file, reader, read)) {
-            read.end = RowsEnd::Damaged;
-            read.readFailed = std::ferror(file) != 0;
+            read.failure = std::ferror(file) != 0 ? Failure::ReadError : Failure::Damaged;
             read.libpngMessage = decode.message;
         }
     } catch (const std::bad_alloc&) {
-        read.end = RowsEnd::OutOfMemory;
+        read.failure = Failure::OutOfMemory;
     }
     return read;
 }
 
-RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadPngRows(FILE* file, const RgbaRowSink& sink)
 {
     std::unique_ptr<PngPixels> pixels;
     std::vector<unsigned char> rgba;
@@ -180,7 +175,7 @@ RowsEnd ReadPngRows(FILE* file, const RgbaRowSink& sink)
                             sink.row(rgba.data());
                             return true;
                         }};
-    return DecodePngRows(file, reader).end;
+    return DecodePngRows(file, reader).failure;
 }
 
 namespace {

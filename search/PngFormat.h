@@ -21,12 +21,9 @@ struct PngRowReader {
 };
 
 struct PngRowsRead {
-    // Declined where the reader wanted no more; Damaged also for a read of
-    // the file that failed (`readFailed`).
-    RowsEnd end = RowsEnd::Whole;
-    bool readFailed = false;
-    uint32_t rows = 0;           // the rows handed over
-    std::string libpngMessage;   // libpng's own, where it stopped on an error
+    Failure failure = Failure::None;  // None also where the reader wanted no more
+    uint32_t rows = 0;                // the rows handed over
+    std::string libpngMessage;        // libpng's own, where it stopped on an error
 };
 
 // Reads `file` from its start; the caller keeps it and closes it. An

@@ -37,12 +37,12 @@ struct DecoderDeleter {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
 
-RowsEnd Failed(VP8StatusCode status)
+Failure Failed(VP8StatusCode status)
 {
     switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return RowsEnd::OutOfMemory;
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return RowsEnd::Unsupported;
-    default: return RowsEnd::Damaged;
+    case VP8_STATUS_OUT_OF_MEMORY: return Failure::OutOfMemory;
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return Failure::UnreadVariant;
+    default: return Failure::Damaged;
     }
 }
 
@@ -68,7 +68,7 @@ void HandOutDecodedRows(const WebPIDecoder* decoder, const RgbaRowSink& sink, in
         sink.row(rgba + static_cast<size_t>(handedOut) * static_cast<size_t>(stride));
 }
 
-RowsEnd Read(FILE* file, const RgbaRowSink& sink)
+Failure Read(FILE* file, const RgbaRowSink& sink)
 {
     // The file's start, grown until libwebp can tell what it holds. The
     // extended format's header gives the size before the picture's own
@@ -77,7 +77,7 @@ RowsEnd Read(FILE* file, const RgbaRowSink& sink)
     WebPBitstreamFeatures features{};
     for (size_t piece = kFirstPiece;; piece = std::min(piece * 2, kLargestPiece)) {
         if (!ReadMore(file, start, piece))
-            return RowsEnd::Damaged;
+            return Failure::Damaged;
         const VP8StatusCode status = WebPGetFeatures(start.data(), start.size(), &features);
         if (status == VP8_STATUS_OK && (features.format != kUndefinedFormat || features.has_animation))
             break;
@@ -85,16 +85,16 @@ RowsEnd Read(FILE* file, const RgbaRowSink& sink)
             return Failed(status);
     }
     if (features.has_animation || features.format != kLosslessFormat)
-        return RowsEnd::Unsupported;
+        return Failure::UnreadVariant;
     if (features.width <= 0 || features.height <= 0)
-        return RowsEnd::Damaged;
+        return Failure::Damaged;
     if (!sink.start(static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height)))
-        return RowsEnd::Declined;
+        return Failure::None;
 
     // RGBA as stored: not premultiplied.
     const std::unique_ptr<WebPIDecoder, DecoderDeleter> decoder(WebPINewRGB(MODE_RGBA, nullptr, 0, 0));
     if (decoder == nullptr)
-        return RowsEnd::OutOfMemory;
+        return Failure::OutOfMemory;
     int handedOut = 0;
     VP8StatusCode status = WebPIAppend(decoder.get(), start.data(), start.size());
     std::vector<uint8_t>().swap(start);
@@ -104,7 +104,7 @@ RowsEnd Read(FILE* file, const RgbaRowSink& sink)
         HandOutDecodedRows(decoder.get(), sink, handedOut);
         piece.clear();
         if (!ReadMore(file, piece, pieceSize))
-            return RowsEnd::Damaged;  // cut short
+            return Failure::Damaged;  // cut short
         status = WebPIAppend(decoder.get(), piece.data(), piece.size());
     }
     if (status != VP8_STATUS_OK) {
@@ -113,7 +113,7 @@ RowsEnd Read(FILE* file, const RgbaRowSink& sink)
         return Failed(status);
     }
     HandOutDecodedRows(decoder.get(), sink, handedOut);
-    return handedOut == features.height ? RowsEnd::Whole : RowsEnd::Damaged;
+    return handedOut == features.height ? Failure::None : Failure::Damaged;
 }
 
 bool Starts(const unsigned char* bytes, const char* text) { return std::memcmp(bytes, text, std::strlen(text)) == 0; }
@@ -202,18 +202,18 @@ const PictureFormat kWebpLosslessFormat = {PictureKind::WebpLossless, "webp-loss
 const PictureFormat kWebpLossyFormat = {PictureKind::WebpLossy, "webp-lossy", "lossy WebP", FormatRoad::Lossy, nullptr,
                                         nullptr};
 
-RowsEnd ReadWebpRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadWebpRows(FILE* file, const RgbaRowSink& sink)
 {
     unsigned char header[12] = {};
     int readError = 0;
     if (!SeekFile(file, 0, SEEK_SET) || ReadUpTo(file, header, sizeof header, readError) != sizeof header ||
         std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WEBP", 4) != 0 ||
         !SeekFile(file, 0, SEEK_SET))
-        return RowsEnd::NotThisKind;
+        return Failure::NotThisKind;
     try {
         return Read(file, sink);
     } catch (const std::bad_alloc&) {
-        return RowsEnd::OutOfMemory;
+        return Failure::OutOfMemory;
     }
 }
 

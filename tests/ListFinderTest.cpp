@@ -436,8 +436,8 @@ Bytes LookAlike(const char* name, uint32_t& width)
     Bytes rgba;
     const RgbaRowSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
                            [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
-    const RowsEnd result = ReadPngRows(file, sink);
-    return result == RowsEnd::Whole ? rgba : Bytes{};
+    const Failure result = ReadPngRows(file, sink);
+    return result == Failure::None ? rgba : Bytes{};
 }
 
 // The tests' list on line 21, its key's first four colours those of the

@@ -16,10 +16,10 @@ using namespace veltrask;
 
 namespace {
 
-using Reader = RowsEnd (*)(FILE*, const RgbaRowSink&);
+using Reader = Failure (*)(FILE*, const RgbaRowSink&);
 
 struct RowsRead {
-    RowsEnd end = RowsEnd::Whole;
+    Failure end = Failure::None;
     bool started = false;
     uint32_t width = 0, height = 0;
     Bytes pixels;  // the rows handed over, one after the other
@@ -225,7 +225,7 @@ TEST_P(PictureRowsKindTest, GivesTheFilesOwnPixels)
     // Not a multiple of the interlace's 8 rows nor of the rows' 4 bytes.
     const Screenshot picture = Masked(Painted(37, 29), c.indexBits);
     const RowsRead read = Read(c.reader, c.file(picture));
-    ASSERT_EQ(read.end, RowsEnd::Whole);
+    ASSERT_EQ(read.end, Failure::None);
     EXPECT_EQ(read.width, picture.width);
     EXPECT_EQ(read.height, picture.height);
     EXPECT_EQ(read.pixels, c.pixels(picture));
@@ -255,7 +255,7 @@ TEST_P(PictureRowsReaderTest, DecliningTheSizeStopsTheReading)
 {
     const ReaderCase& c = GetParam();
     const RowsRead read = Read(c.reader, c.file(Painted(37, 29)), false);
-    EXPECT_EQ(read.end, RowsEnd::Declined);
+    EXPECT_EQ(read.end, Failure::None);
     EXPECT_EQ(read.width, 37u);
     EXPECT_EQ(read.height, 29u);
     EXPECT_TRUE(read.pixels.empty());
@@ -266,7 +266,7 @@ TEST_P(PictureRowsReaderTest, OtherKindsAreNotItsKind)
     const Screenshot picture = Painted(37, 29);
     for (const Bytes& file : {PngFile(picture), PcxFile(picture), Bytes{}, Bytes{'G', 'I'}}) {
         const RowsRead read = Read(GetParam().reader, file);
-        EXPECT_EQ(read.end, RowsEnd::NotThisKind);
+        EXPECT_EQ(read.end, Failure::NotThisKind);
         EXPECT_FALSE(read.started);
     }
 }
@@ -279,7 +279,7 @@ TEST_P(PictureRowsReaderTest, ACutFileGivesItsCompleteRowsThenDamaged)
     const Screenshot picture = Noise(300, 200);
     const Bytes file = c.file(picture);
     const RowsRead read = Read(c.reader, FirstBytes(file, file.size() / 2));
-    EXPECT_EQ(read.end, RowsEnd::Damaged);
+    EXPECT_EQ(read.end, Failure::Damaged);
     EXPECT_EQ(read.width, 300u);
     EXPECT_GT(read.Rows(), 40u);
     EXPECT_LT(read.Rows(), 160u);
@@ -317,7 +317,7 @@ TEST(GifRows, TheFrameIsPlacedOnTheScreen)
             format.interlaced = interlaced;
             const Bytes file = GifFile(picture, format);
             const RowsRead read = Read(ReadGifRows, file);
-            ASSERT_EQ(read.end, RowsEnd::Whole) << layout.name;
+            ASSERT_EQ(read.end, Failure::None) << layout.name;
             EXPECT_EQ(read.width, layout.width) << layout.name;
             EXPECT_EQ(read.height, layout.height) << layout.name;
             EXPECT_EQ(read.pixels, Placed(RgbaPixels(picture), 37, 29, layout.width, layout.height, layout.left,
@@ -341,7 +341,7 @@ TEST(GifRows, TransparentIndexAndIndexesPastTheMap)
     format.transparentIndex = 33;  // one of the painted bands
     format.globalColours = 128;
     const RowsRead read = Read(ReadGifRows, GifFile(picture, format));
-    ASSERT_EQ(read.end, RowsEnd::Whole);
+    ASSERT_EQ(read.end, Failure::None);
     Bytes expected = RgbaPixels(picture);
     size_t transparent = 0, black = 0;
     for (size_t i = 0; i < picture.pixels.size(); ++i) {
@@ -368,7 +368,7 @@ TEST(GifRows, InterlacedFramesOfEverySize)
         GifFormat format;
         format.interlaced = true;
         const RowsRead read = Read(ReadGifRows, GifFile(picture, format));
-        ASSERT_EQ(read.end, RowsEnd::Whole) << width << " x " << height;
+        ASSERT_EQ(read.end, Failure::None) << width << " x " << height;
         EXPECT_EQ(read.pixels, RgbaPixels(picture)) << width << " x " << height;
     }
 }
@@ -382,7 +382,7 @@ TEST(GifRows, CutInTheLastPassOfAnInterlacedFrame)
     format.interlaced = true;
     const Bytes file = GifFile(picture, format);
     const RowsRead read = Read(ReadGifRows, FirstBytes(file, file.size() * 3 / 4));
-    EXPECT_EQ(read.end, RowsEnd::Damaged);
+    EXPECT_EQ(read.end, Failure::Damaged);
     EXPECT_GT(read.Rows(), 0u);
     EXPECT_LT(read.Rows(), 200u);
     const Bytes painted = RgbaPixels(picture);
@@ -397,7 +397,7 @@ TEST(GifRows, TheFirstFrameOnly)
     // The trailer replaced by a second frame's descriptor and nothing more.
     const Bytes twoFrames = Concatenate({FirstBytes(file, file.size() - 1), {0x2C, 0, 0, 0, 0, 5, 0, 5, 0, 0, 8}});
     const RowsRead read = Read(ReadGifRows, twoFrames);
-    EXPECT_EQ(read.end, RowsEnd::Whole);
+    EXPECT_EQ(read.end, Failure::None);
     EXPECT_EQ(read.pixels, RgbaPixels(picture));
 }
 
@@ -417,7 +417,7 @@ TEST(WebpRows, AnimationsAndLossyPicturesAreUnsupported)
     };
     for (const auto& [name, file] : files) {
         const RowsRead read = Read(ReadWebpRows, file);
-        EXPECT_EQ(read.end, RowsEnd::Unsupported) << name;
+        EXPECT_EQ(read.end, Failure::UnreadVariant) << name;
         EXPECT_FALSE(read.started) << name;
     }
 }
@@ -450,7 +450,7 @@ TEST(BmpRows, SixteenBitChannelsAreWidenedByRounding)
     };
     for (const auto& c : cases) {
         const RowsRead read = Read(ReadBmpRows, BmpFile(picture, c.format));
-        ASSERT_EQ(read.end, RowsEnd::Whole) << c.name;
+        ASSERT_EQ(read.end, Failure::None) << c.name;
         Bytes expected;
         for (unsigned char index : picture.pixels)
             expected = Concatenate({expected, index == 0 ? c.first : c.second});
@@ -465,7 +465,7 @@ TEST(BmpRows, IndexesPastAShortPaletteAreOpaqueBlack)
     BmpFormat format;
     format.paletteColours = 100;
     const RowsRead read = Read(ReadBmpRows, BmpFile(picture, format));
-    ASSERT_EQ(read.end, RowsEnd::Whole);
+    ASSERT_EQ(read.end, Failure::None);
     Bytes expected = RgbaPixels(picture);
     size_t black = 0;
     for (size_t i = 0; i < picture.pixels.size(); ++i)
@@ -482,7 +482,7 @@ TEST(BmpRows, ACutBottomUpFileGivesNoRow)
 {
     const Bytes file = BmpFile(Painted(37, 29), Bmp(24));
     const RowsRead read = Read(ReadBmpRows, FirstBytes(file, file.size() - 10));
-    EXPECT_EQ(read.end, RowsEnd::Damaged);
+    EXPECT_EQ(read.end, Failure::Damaged);
     EXPECT_TRUE(read.started);
     EXPECT_TRUE(read.pixels.empty());
 }
@@ -531,7 +531,7 @@ TEST(BmpRows, RunLengthMovesAndEndsLeaveTransparentPixels)
     };
     for (const auto& c : cases) {
         const RowsRead read = Read(ReadBmpRows, RunLengthBmp(c.width, c.height, c.codes, c.bits));
-        ASSERT_EQ(read.end, RowsEnd::Whole) << c.name;
+        ASSERT_EQ(read.end, Failure::None) << c.name;
         EXPECT_EQ(read.pixels, Concatenate({c.rows[0], c.rows[1], c.rows[2]})) << c.name;
     }
 }
@@ -547,10 +547,10 @@ TEST(BmpRows, RunLengthPastTheRowsEnd)
     };
     for (const auto& [name, damage] : damages) {
         const RowsRead topFirst = Read(ReadBmpRows, RunLengthBmp(2, -3, Concatenate({rowOfOne, damage})));
-        EXPECT_EQ(topFirst.end, RowsEnd::Damaged) << name;
+        EXPECT_EQ(topFirst.end, Failure::Damaged) << name;
         EXPECT_EQ(topFirst.Rows(), 1u) << name;
         const RowsRead bottomFirst = Read(ReadBmpRows, RunLengthBmp(2, 3, Concatenate({rowOfOne, damage})));
-        EXPECT_EQ(bottomFirst.end, RowsEnd::Damaged) << name;
+        EXPECT_EQ(bottomFirst.end, Failure::Damaged) << name;
         EXPECT_EQ(bottomFirst.Rows(), 0u) << name;
     }
 }
@@ -576,7 +576,7 @@ TEST(BmpRows, DamagedHeaders)
     };
     for (const auto& [name, file] : files) {
         const RowsRead read = Read(ReadBmpRows, file);
-        EXPECT_EQ(read.end, RowsEnd::Damaged) << name;
+        EXPECT_EQ(read.end, Failure::Damaged) << name;
         EXPECT_FALSE(read.started) << name;
     }
 }
@@ -623,7 +623,7 @@ TEST(PictureRows, HeadersClaimingHugePicturesCostWhatTheFileHolds)
     };
     for (const auto& f : files) {
         const RowsRead read = Read(f.reader, f.file);
-        EXPECT_EQ(read.end, RowsEnd::Damaged) << f.name;
+        EXPECT_EQ(read.end, Failure::Damaged) << f.name;
         EXPECT_EQ(read.width, f.width) << f.name;
         EXPECT_EQ(read.height, f.height) << f.name;
         EXPECT_LT(read.pixels.size(), size_t{200} << 20) << f.name;

@@ -12,14 +12,14 @@ namespace {
 using Kind = PngFormat::Kind;
 
 struct RgbaRead {
-    RowsEnd result;
+    Failure result;
     uint32_t width = 0, height = 0;
     Bytes pixels;  // the rows handed over, one after the other
 };
 
 RgbaRead Read(const Bytes& file, bool acceptSize = true)
 {
-    RgbaRead read{RowsEnd::NotThisKind, 0, 0, {}};
+    RgbaRead read{Failure::NotThisKind, 0, 0, {}};
     FILE* stream = OpenAsFile(file);
     read.result = ReadPngRows(stream, {[&](uint32_t width, uint32_t height) {
                                              read.width = width;
@@ -108,7 +108,7 @@ TEST_P(PngRowsKindTest, GivesTheFilesOwnSamples)
         format.iccProfileChunk = chunks == "iCCP";
         format.srgbChunk = chunks == "sRGB";
         const RgbaRead read = Read(PngFile(picture, format));
-        ASSERT_EQ(read.result, RowsEnd::Whole) << chunks;
+        ASSERT_EQ(read.result, Failure::None) << chunks;
         EXPECT_EQ(read.width, picture.width);
         EXPECT_EQ(read.height, picture.height);
         EXPECT_EQ(read.pixels, ExpectedRgba(picture, format)) << chunks;
@@ -138,7 +138,7 @@ TEST(PngRows, TransparencyBecomesAlpha)
         chunks.insert(chunks.begin() + PngChunkIndex(chunks, "PLTE") + 1, MakePngChunk("tRNS", alphas));
     });
     const RgbaRead read = Read(png);
-    ASSERT_EQ(read.result, RowsEnd::Whole);
+    ASSERT_EQ(read.result, Failure::None);
     EXPECT_EQ(read.pixels, ExpectedRgba(picture, {}, alphas));
 }
 
@@ -147,15 +147,15 @@ TEST(PngRows, StopsWhereTheFileDoes)
     Screenshot picture(300, 200);
     picture.PaintList(TestKey(), {0x4D470101});
     const RgbaRead cut = Read(PngCutInImageData(PngFile(picture, {Kind::Rgb, 8, false, 0})));
-    EXPECT_EQ(cut.result, RowsEnd::Damaged);
+    EXPECT_EQ(cut.result, Failure::Damaged);
     EXPECT_LT(cut.pixels.size(), static_cast<size_t>(300) * 200 * 4);
 
     const RgbaRead refused = Read(PngFile(picture), false);
-    EXPECT_EQ(refused.result, RowsEnd::Declined);
+    EXPECT_EQ(refused.result, Failure::None);
     EXPECT_EQ(refused.width, 300u);
     EXPECT_TRUE(refused.pixels.empty());
 
-    EXPECT_EQ(Read(PcxFile(picture)).result, RowsEnd::NotThisKind);
+    EXPECT_EQ(Read(PcxFile(picture)).result, Failure::NotThisKind);
 }
 
 // Interlaced pictures small enough that some passes hold no pixel.
@@ -168,7 +168,7 @@ TEST(PngRows, InterlacedPicturesOfEverySize)
             PngFormat interlaced = format;
             interlaced.interlaced = true;
             const RgbaRead read = Read(PngFile(picture, interlaced));
-            ASSERT_EQ(read.result, RowsEnd::Whole) << width << " x " << height;
+            ASSERT_EQ(read.result, Failure::None) << width << " x " << height;
             EXPECT_EQ(read.pixels, ExpectedRgba(picture, interlaced)) << width << " x " << height;
         }
     }
@@ -185,7 +185,7 @@ TEST(PngRows, DamagedInterlacedGivesTheLinesItCompleted)
     format.imageDataChunkBytes = 1000;
     const Bytes png = PngFile(picture, format);
     const RgbaRead read = Read(FirstBytes(png, png.size() - 3000));
-    EXPECT_EQ(read.result, RowsEnd::Damaged);
+    EXPECT_EQ(read.result, Failure::Damaged);
     const size_t rowBytes = size_t{picture.width} * 4;
     const Bytes expected = ExpectedRgba(picture, format);
     ASSERT_EQ(read.pixels.size() % rowBytes, 0u);
@@ -204,7 +204,7 @@ TEST(PngRows, InterlacedFileCutEarlyGivesNoLine)
     } files[] = {{16384, 8192, 1}, {1000000, 1000000, 3}};
     for (const auto& file : files) {
         const RgbaRead read = Read(PngCutAfterZeroRows(file.width, file.height, true, file.rows));
-        EXPECT_EQ(read.result, RowsEnd::Damaged) << file.width;
+        EXPECT_EQ(read.result, Failure::Damaged) << file.width;
         EXPECT_TRUE(read.pixels.empty());
     }
 }

@@ -1,16 +1,15 @@
-// The page's entry: thin wrappers around the one road that answers for a
-// file (search/FindList.h), beside a run of the console tool for the text
-// the page shows of it. Everything the
-// page draws comes from here, as codes and numbers: the answer's kind and
-// reasons by name, the lines as colours, the overview and the list's layout.
-#include "app/Driver.h"
+// The page's entry to the search: thin wrappers around the one road that
+// answers for a file (search/FindList.h). Everything the page draws comes
+// from here, as codes and numbers: the answer's kind and reasons by name,
+// the lines as colours, the overview and the list's layout. The console
+// tool's text, which the page shows folded, has an entry of its own
+// (ConsoleEntry.cpp).
 #include "list/GrfidList.h"
 #include "search/FindList.h"
 #include "search/ListFinder.h"
 
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 
 using namespace veltrask;
@@ -32,20 +31,14 @@ ListAnswer lastAnswer;
 
 extern "C" {
 
-// One run of the console tool on `path`, whose text the page shows folded,
-// then the search's answer for the file, which prints nothing; returns the
-// console tool's exit code. Everything it printed has been written out when
-// this returns.
-EMSCRIPTEN_KEEPALIVE int veltrask_answer(const char* path)
+// The search's answer for the file at `path`; the page reads its parts
+// from the functions below. Prints nothing.
+EMSCRIPTEN_KEEPALIVE void veltrask_answer(const char* path)
 {
-    const char* const arguments[] = {"veltrask", path, nullptr};
-    const int exitCode = CheckOutput(RunVeltrask(2, arguments));
-    std::fflush(stderr);
     FindOptions options;
     options.showing = true;
     options.progress = ReportProgress;
     lastAnswer = FindListInFile(path, options);
-    return exitCode;
 }
 
 // The answer of the last run, and its parts.

@@ -93,8 +93,8 @@ function answerOf(module) {
 
 const copyLimit = 256 * 1024 * 1024;
 
-// Runs the program on `file`, which answers for it in the same decode, and
-// returns what it printed and its answer, with what the page needs to
+// Runs the console tool on `file`, then the search, and returns what the
+// tool printed and the search's answer, with what the page needs to
 // decide whether this worker is kept for the next file: whether its module
 // failed, and the memory the file's work took (the module's, which never
 // shrinks, and the file's copy, which the worker's heap may hold long after).
@@ -121,9 +121,10 @@ async function run(file, holdSearch) {
     FS.chdir('/input');
     // A test's way to stall a file: no step ever follows.
     if (holdSearch) await new Promise(() => {});
-    const exitCode = module.ccall('veltrask_answer', 'number', ['string'], [file.name]);
+    const exitCode = module.ccall('veltrask_console', 'number', ['string'], [file.name]);
     const text = new TextDecoder().decode(new Uint8Array(written));
     written = [];
+    module.ccall('veltrask_answer', null, ['string'], [file.name]);
     result = { exitCode, console: text, answer: answerOf(module), layout: listLayout(module), overview: overviewOf(module) };
   } finally {
     try {
