@@ -33,6 +33,15 @@ PngFormat TrueColour(Kind kind = Kind::Rgb)
     return format;
 }
 
+// `picture` stored uncompressed in chunks of 1000 bytes, so that a cut
+// falls among its rows.
+Bytes Uncompressed(const Screenshot& picture, PngFormat format = {})
+{
+    format.compressionLevel = 0;
+    format.imageDataChunkBytes = 1000;
+    return PngFile(picture, format);
+}
+
 // The list away from line 21, as a window capture shows it.
 Screenshot InAWindow(uint32_t scale = 1) { return Framed(Painted(200, 30), 700, 300, 37, 60, scale); }
 
@@ -113,47 +122,29 @@ const AnswerCase kCases[] = {
      {AnswerKind::Found, Reason::None, {0x4D470101, 0x4D470102, 0x44440111}, Place{21, 0, 1}, Outcome::LineEnd},
      LineReading::UnsupportedKind},
     // Longer than a stream's first bytes, which tell its kind and size.
-    {"an uncompressed capture of more than a megabyte", [] {
-         PngFormat format = TrueColour();
-         format.compressionLevel = 0;
-         return PngFile(Framed(Painted(200, 30), 800, 600, 37, 60), format);
-     },
+    {"an uncompressed capture of more than a megabyte",
+     [] { return Uncompressed(Framed(Painted(200, 30), 800, 600, 37, 60), TrueColour()); },
      {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::UnsupportedKind},
     {"a capture without a list", [] { return PngFile(Screenshot(300, 200), TrueColour()); },
      {AnswerKind::None}, LineReading::UnsupportedKind},
     // Damage after the list's rows: what was read counts.
     {"a true-colour capture cut after its list", [] {
-         PngFormat format = TrueColour();
-         format.compressionLevel = 0;
-         format.imageDataChunkBytes = 1000;
-         const Bytes png = PngFile(InAWindow(), format);
+         const Bytes png = Uncompressed(InAWindow(), TrueColour());
          return FirstBytes(png, png.size() / 2);
      },
      {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::UnsupportedKind},
     {"a palette PNG cut after its list", [] {
-         PngFormat format;
-         format.compressionLevel = 0;
-         format.imageDataChunkBytes = 1000;
-         const Bytes png = PngFile(InAWindow(), format);
+         const Bytes png = Uncompressed(InAWindow());
          return FirstBytes(png, png.size() / 2);
      },
      {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Read},
     // Line 21 of the game's kind needs the rows down to it, not the whole file.
     {"the example cut after its line 21", [] {
-         PngFormat format;
-         format.compressionLevel = 0;
-         format.imageDataChunkBytes = 1000;
-         const Bytes png = PngFile(ExampleScreenshot(), format);
+         const Bytes png = Uncompressed(ExampleScreenshot());
          return FirstBytes(png, png.size() / 4);
      },
      {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Read},
-    {"a palette PNG cut before its line 21", [] {
-         PngFormat format;
-         format.compressionLevel = 0;
-         format.imageDataChunkBytes = 1000;
-         const Bytes png = PngFile(ExampleScreenshot(), format);
-         return FirstBytes(png, 640 * 10);
-     },
+    {"a palette PNG cut before its line 21", [] { return FirstBytes(Uncompressed(ExampleScreenshot()), 640 * 10); },
      {AnswerKind::None, Reason::Damaged}, LineReading::Damaged},
     {"a PNG cut in its header", [] { return FirstBytes(PngFile(InAWindow()), 20); },
      {AnswerKind::Refused, Reason::Damaged}, LineReading::Damaged},
@@ -216,9 +207,7 @@ TEST(FindListInStream, RefusesFromTheFirstBytesWhatItDoesNotSearch)
 
 TEST(FindListInStream, AFailedReadIsRefusedWithItsReason)
 {
-    PngFormat format = TrueColour();
-    format.compressionLevel = 0;
-    const Bytes png = PngFile(Framed(Painted(200, 30), 800, 600, 37, 60), format);
+    const Bytes png = Uncompressed(Framed(Painted(200, 30), 800, 600, 37, 60), TrueColour());
     for (const uint64_t readable : {uint64_t{100}, uint64_t{kStreamHeadBytes} + 1000}) {
         const ListAnswer answer = FindListInStream(OpenAsStream(png, 0, readable));
         EXPECT_EQ(answer.reason, Reason::Unreadable) << readable;
@@ -239,10 +228,7 @@ TEST(FindListInStream, AllowsEightBytesAPixelBeside64MiBUpToOneGiB)
 // A search that stopped early says which lines it searched.
 TEST(FindList, SaysWhichLinesWereSearched)
 {
-    PngFormat format = TrueColour();
-    format.compressionLevel = 0;
-    format.imageDataChunkBytes = 1000;
-    const Bytes png = PngFile(Screenshot(300, 200), format);
+    const Bytes png = Uncompressed(Screenshot(300, 200), TrueColour());
     const ListAnswer whole = FindList(OpenAsFile(png));
     EXPECT_TRUE(whole.searched);
     EXPECT_EQ(whole.rowsSearched, 200u);
