@@ -94,7 +94,8 @@ async function timeToDrawn(image) {
   return [basename(image), times[0].toFixed(0), median(later).toFixed(0)];
 }
 
-// Pastes `image` on the page; resolves to its result once shown.
+// Pastes `image` on the page; resolves to its result once its answer is
+// shown, before the console tool's text, which follows it.
 async function paste(page, image) {
   const bytes = readFileSync(image).toString('base64');
   const before = await page.$$eval('[data-testid=result]', (all) => all.length);
@@ -103,7 +104,10 @@ async function paste(page, image) {
     transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'image.png', { type: 'image/png' }));
     document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
   }, bytes);
-  await waitForResults(page, before + 1);
+  await page.waitForFunction((count) => {
+    const all = document.querySelectorAll('[data-testid=result]');
+    return all.length === count && ['done', 'failed'].includes(all[count - 1].dataset.state);
+  }, {}, before + 1);
   return (await readResults(page))[before];
 }
 
@@ -117,6 +121,8 @@ async function timeToAnswer(image) {
     const start = performance.now();
     const result = await paste(page, image);
     times.push(performance.now() - start);
+    // Cleared while the console tool runs, the file would end its worker.
+    await waitForResults(page, 1);
     if (result.state !== 'done' || result.grfids === '') throw new Error(`${image}: no list after a paste`);
     answer = `${result.headline}. ${result.where}`;
   }

@@ -93,9 +93,10 @@ function answerOf(module) {
 
 const copyLimit = 256 * 1024 * 1024;
 
-// Runs the console tool on `file`, then the search, and returns what the
-// tool printed and the search's answer, with what the page needs to
-// decide whether this worker is kept for the next file: whether its module
+// Runs the search on `file` and posts its answer at once; then runs the
+// console tool, which decodes the file again for the text the page shows
+// folded, and returns what it printed, with what the page needs to decide
+// whether this worker is kept for the next file: whether its module
 // failed, and the memory the file's work took (the module's, which never
 // shrinks, and the file's copy, which the worker's heap may hold long after).
 async function run(file, holdSearch) {
@@ -110,7 +111,7 @@ async function run(file, holdSearch) {
   const path = `/input/${file.name}`;
   let mounted = false;
   let moduleFailed = false;
-  let result = null;
+  let consoleRun = null;
   try {
     if (file.size <= copyLimit) {
       FS.writeFile(path, new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)), { canOwn: true });
@@ -121,11 +122,12 @@ async function run(file, holdSearch) {
     FS.chdir('/input');
     // A test's way to stall a file: no step ever follows.
     if (holdSearch) await new Promise(() => {});
-    const exitCode = module.ccall('veltrask_console', 'number', ['string'], [file.name]);
-    const text = new TextDecoder().decode(new Uint8Array(written));
-    written = [];
     module.ccall('veltrask_answer', null, ['string'], [file.name]);
-    result = { exitCode, console: text, answer: answerOf(module), layout: listLayout(module), overview: overviewOf(module) };
+    postMessage({ result: { answer: answerOf(module), layout: listLayout(module), overview: overviewOf(module) } });
+    written = [];
+    const exitCode = module.ccall('veltrask_console', 'number', ['string'], [file.name]);
+    consoleRun = { exitCode, text: new TextDecoder().decode(new Uint8Array(written)) };
+    written = [];
   } finally {
     try {
       FS.chdir('/');
@@ -136,7 +138,7 @@ async function run(file, holdSearch) {
       moduleFailed = true;
     }
   }
-  return { ...result, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) };
+  return { consoleRun, moduleFailed, workBytes: module.HEAPU8.length + (mounted ? 0 : file.size) };
 }
 
 // The module's small picture of the whole screenshot, copied out; null
@@ -156,7 +158,7 @@ function describe(error) {
 onmessage = async (event) => {
   try {
     const { file, holdSearch } = event.data;
-    postMessage({ result: await run(file, holdSearch) });
+    postMessage(await run(file, holdSearch));
   } catch (error) {
     // A module that aborted cannot run again: the page starts a new worker.
     postMessage({ error: describe(error), errorName: error?.name ?? '' });

@@ -8,8 +8,10 @@
 // the system at once.
 //
 // A file is handed over with its view, which hears `reading(worker)`, then
-// one of `settled(result, memory)`, `failed(message, errorName)` or `stalled(boundMs)`,
-// and publishes the time of its longest step through `stepTaken(ms)`.
+// `answered(result)` as soon as the search has answered, then one of
+// `settled(consoleRun, memory)` once the console tool's text is in,
+// `failed(message, errorName)` or `stalled(boundMs)`, and publishes the
+// time of its longest step through `stepTaken(ms)`.
 
 // Hooks for tests and benchmarks, in the page's address:
 //   index.html?stall-ms=N          ends a file after N ms without progress
@@ -113,7 +115,7 @@ function settle(finish, freshWorker) {
 }
 
 function onWorkerMessage(event) {
-  const { ready, progress, result, error, errorName } = event.data;
+  const { ready, progress, result, consoleRun, error, errorName } = event.data;
   // Nothing from a worker the page has ended counts.
   if (event.target !== worker) return;
   // Published for tests and benchmarks, which can then time a file without
@@ -123,11 +125,14 @@ function onWorkerMessage(event) {
   if (ready || progress !== undefined) {
     watch();
     if (progress === 'search') current.view.searching();
+  } else if (result !== undefined) {
+    watch();
+    current.view.answered(result);
   } else if (error !== undefined) settle((view) => view.failed(error, errorName), true);
   else {
-    const { moduleFailed, workBytes } = result;
+    const { moduleFailed, workBytes } = event.data;
     const fresh = moduleFailed || workBytes > memoryBound;
-    settle((view) => view.settled(result, { workBytes, fresh }), fresh);
+    settle((view) => view.settled(consoleRun, { workBytes, fresh }), fresh);
   }
 }
 

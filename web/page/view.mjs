@@ -93,6 +93,7 @@ export function createView(name) {
     },
     reading(worker) {
       section.dataset.state = 'reading';
+      section.dataset.console = 'pending';
       section.dataset.worker = worker;
       status('reading');
     },
@@ -101,21 +102,28 @@ export function createView(name) {
       status('searching');
     },
     // The browser's own message is kept for scripts; the page says what
-    // its kind of error means.
+    // its kind of error means. After the answer, only the console tool's
+    // text is missing, and the page says that instead.
     failed(message, errorName) {
       section.dataset.error = message;
+      if (consoleMissing(failedWords(errorName))) return;
       show('failed', unread(failedWords(errorName)));
     },
     stalled(boundMs) {
+      if (consoleMissing(stalledWords(boundMs))) return;
       show('failed', unread(stalledWords(boundMs)));
     },
-    // Settles the result with the module's. The memory the file's work
-    // took, and whether the next file gets a new worker, are published for
-    // the tests.
-    settled({ exitCode, console: text, answer, layout, overview }, { workBytes, fresh }) {
+    // The search's answer, shown while the console tool runs.
+    answered({ answer, layout, overview }) {
+      show('done', shownAnswer(name, answer, layout, overview), layout);
+    },
+    // Settles the result with the console tool's text. The memory the
+    // file's work took, and whether the next file gets a new worker, are
+    // published for the tests.
+    settled({ exitCode, text }, { workBytes, fresh }) {
       Object.assign(section.dataset, { exitCode, workMib: Math.round(workBytes / 2 ** 20), freshWorker: fresh });
       part('.console').textContent = text;
-      show('done', shownAnswer(name, answer, layout, overview), layout);
+      section.dataset.console = 'done';
     },
   };
   part('.copy').addEventListener('click', () => copyText(view.copyText(), part('.copied')));
@@ -128,6 +136,14 @@ export function createView(name) {
   part('.remove').setAttribute('aria-label', removeLabel(name));
   views.push(view);
   resultsChanged();
+
+  // After the answer: the console tool's text could not be had.
+  function consoleMissing(words) {
+    if (section.dataset.state !== 'done') return false;
+    part('.console').textContent = words.where;
+    section.dataset.console = 'failed';
+    return true;
+  }
 
   function show(state, answer, layout) {
     shown = answer;

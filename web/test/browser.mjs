@@ -114,7 +114,9 @@ export function waitForResults(page, count) {
   return page.waitForFunction(
     (expected) => {
       const all = document.querySelectorAll('[data-testid=result]');
-      return all.length === expected && [...all].every((section) => section.dataset.state === 'done' || section.dataset.state === 'failed');
+      // An answer is done once the console tool's text has followed it.
+      return all.length === expected && [...all].every((section) => section.dataset.state === 'failed' ||
+        (section.dataset.state === 'done' && section.dataset.console !== 'pending'));
     },
     { timeout: hangGuardMs },
     count);
