@@ -25,7 +25,7 @@ export function colourName(line, x) {
 export const statusWords = { waiting: 'Waiting…', reading: 'Reading…', searching: 'Searching the whole picture for the list…' };
 export const copiedWords = 'Copied.';
 
-const formatNames = {
+export const formatNames = {
   png: 'PNG', pcx: 'PCX', bmp: 'BMP', gif: 'GIF', 'webp-lossless': 'lossless WebP', 'webp-lossy': 'lossy WebP',
   jpeg: 'JPEG',
 };

@@ -4,7 +4,8 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  answerWords, clipboardRefused, failedWords, fileGave, listText, stalledWords, stopSentence, stripWords,
+  answerWords, clipboardRefused, failedWords, fileGave, formatNames as formatNamesOnThePage, listText, stalledWords,
+  stopSentence, stripWords,
 } from '../page/wording.mjs';
 
 const layout = { listLine: 21, largestScale: 4, searchPixelLimit: 2 ** 27, slotWidth: 16 };
@@ -191,6 +192,33 @@ describe('each code the module gives has its own words', () => {
     const readings = codeNames('LineReadingName').filter((reading) => reading !== 'read');
     assert.ok(readings.length >= 6, readings.join());
     distinct(readings.map((lineReading) => answerWords(answer({ kind: 'none', reason: 'damaged', lineReading }), layout).where));
+  });
+
+  // Each format's name, from the row of the formats' table in its own file.
+  const formatNames = ['Png', 'Pcx', 'Jpeg', 'Bmp', 'Gif', 'Webp'].flatMap((format) => {
+    const file = readFileSync(new URL(`../../search/${format}Format.cpp`, import.meta.url), 'utf8');
+    return [...file.matchAll(/\{PictureKind::\w+, "([a-z-]+)", "[^"]+"/g)].map(([, name]) => name);
+  });
+
+  test('no words for a code the module does not give', () => {
+    const wording = readFileSync(new URL('../page/wording.mjs', import.meta.url), 'utf8');
+    const casesOf = (functionName) => {
+      const body = wording.split(`function ${functionName}(`)[1].split('\n}\n')[0];
+      return [...body.matchAll(/case '([a-z-]+)'/g)].map(([, name]) => name);
+    };
+    const given = {
+      answerWords: codeNames('AnswerKindName'),
+      refusalSentence: codeNames('ReasonName'),
+      lineSentence: [...codeNames('LineReadingName'), ...codeNames('OutcomeName')],
+      stopSentence: codeNames('OutcomeName'),
+    };
+    for (const [functionName, names] of Object.entries(given)) {
+      const cases = casesOf(functionName);
+      assert.ok(cases.length > 0, functionName);
+      for (const name of cases) assert.ok(names.includes(name), `${functionName}: ${name}`);
+    }
+    assert.deepEqual(Object.keys(formatNamesOnThePage).filter((name) => !formatNames.includes(name)), []);
+    assert.deepEqual(formatNames.filter((name) => name !== 'unknown' && !(name in formatNamesOnThePage)), []);
   });
 
   test('every way reading a line ends, on line 21 and on a line the search read', () => {
