@@ -26,16 +26,6 @@ constexpr const char* kUsage =
     "Image.ext: 256 color png or pcx screenshot of a game\n"
     "           showing the toolbar with grfid list.\n";
 
-// A reader's owner releases it before destroying it, on every way out.
-struct ReleaseAndDelete {
-    void operator()(IIMG* image) const
-    {
-        image->Release();
-        delete image;
-    }
-};
-using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
-
 int firstOutputError = 0;
 bool outputFailureReported = false;
 

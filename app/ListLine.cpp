@@ -1,25 +1,10 @@
 #include "ListLine.h"
 
-#include <memory>
-
 using namespace veltrask;
-
-namespace {
-
-// A reader's owner releases it before destroying it, on every way out.
-struct ReleaseAndDelete {
-    void operator()(IIMG* image) const
-    {
-        image->Release();
-        delete image;
-    }
-};
-
-}  // namespace
 
 ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& observer)
 {
-    const std::unique_ptr<IIMG, ReleaseAndDelete> image(reader);
+    const ImageReader image(reader);
     if (!image->LoadFromStream(file))
         return {LineReadingAfter(image->m_failure), {}};
     ListLineReading reading{nullptr, image->m_width, image->m_hasColours ? image->m_colours.data() : nullptr,

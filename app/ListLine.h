@@ -8,6 +8,17 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+
+// A reader's owner releases it before destroying it, on every way out.
+struct ReleaseAndDelete {
+    void operator()(IIMG* image) const
+    {
+        image->Release();
+        delete image;
+    }
+};
+using ImageReader = std::unique_ptr<IIMG, ReleaseAndDelete>;
 
 // What a reading loaded, handed to a caller that looks at it while the
 // image is still loaded: the image, and line 21 with its decoding, where

@@ -3,7 +3,7 @@
 // from here, as codes and numbers: the answer's kind and reasons by name,
 // the lines as colours, the overview and the list's layout. The console
 // tool's text, which the page shows folded, has an entry of its own
-// (ConsoleEntry.cpp).
+// (app/PageEntry.cpp).
 #include "list/GrfidList.h"
 #include "search/FindList.h"
 #include "search/ListFinder.h"

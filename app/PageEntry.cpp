@@ -1,6 +1,6 @@
-// The page's entry to the console tool: one run of it on a file, whose
-// text, on the module's standard output and error, the page shows folded
-// beside the search's answer.
+// The console tool's entry in the page's module: one run of it on a file,
+// whose text, on the module's standard output and error, the page shows
+// folded beside the search's answer.
 #include "app/Driver.h"
 
 #include <emscripten/emscripten.h>
