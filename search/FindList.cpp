@@ -55,9 +55,15 @@ public:
         if (m_options.showing)
             m_answer.overview.Begin(width, height);
         m_answer.searched = true;
+        return true;
+    }
+
+    // Tells the caller that the search of the whole picture starts: at
+    // once, or once line 21 of a game's kind has held no list.
+    void Announce() const
+    {
         if (m_options.progress)
             m_options.progress(Progress::SearchBegins);
-        return true;
     }
 
     // After Begin: to the finder, unless it was stopped, and to the overview.
@@ -83,7 +89,12 @@ public:
 
     RgbaRowSink Sink()
     {
-        return {[this](uint32_t width, uint32_t height) { return Begin(width, height); },
+        return {[this](uint32_t width, uint32_t height) {
+                    const bool begun = Begin(width, height);
+                    if (begun)
+                        Announce();
+                    return begun;
+                },
                 [this](const unsigned char* rgba) { Row(rgba); }};
     }
 
@@ -277,6 +288,8 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
             }
             searching = search.Begin(format.width, format.height);
             shown = searching && options.showing;
+            if (searching && !lineAwaited)
+                search.Announce();
             if (!searching && !lineAwaited)
                 return false;
             pixels = std::make_unique<PngPixels>(format, transparency);
@@ -293,6 +306,8 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
                 if (answer.kind == AnswerKind::Read) {
                     search.StopFinding();
                     searching = false;
+                } else if (searching) {
+                    search.Announce();
                 }
             }
             return searching || shown || lineAwaited;

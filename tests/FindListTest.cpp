@@ -225,6 +225,29 @@ TEST(FindListInStream, AllowsEightBytesAPixelBeside64MiBUpToOneGiB)
     EXPECT_EQ(StreamByteLimit(UINT32_MAX, UINT32_MAX), uint64_t{1} << 30);
 }
 
+// The page says the whole picture is searched only once line 21 has held
+// no list: never for the game's own list, once for a window capture.
+TEST(FindList, AnnouncesTheSearchOnlyWhereLine21HoldsNoList)
+{
+    const struct {
+        const char* name;
+        Bytes file;
+        int announced;
+    } cases[] = {
+        {"the example", PngFile(ExampleScreenshot()), 0},
+        {"a palette capture", PngFile(InAWindow()), 1},
+        {"a true-colour capture", PngFile(InAWindow(), TrueColour()), 1},
+        {"a GIF", OneColourGif(100, 100), 1},
+    };
+    for (const auto& c : cases) {
+        int announced = 0;
+        FindOptions options;
+        options.progress = [&announced](Progress progress) { announced += progress == Progress::SearchBegins; };
+        FindList(OpenAsFile(c.file), options);
+        EXPECT_EQ(announced, c.announced) << c.name;
+    }
+}
+
 // A search that stopped early says which lines it searched.
 TEST(FindList, SaysWhichLinesWereSearched)
 {
