@@ -320,8 +320,10 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
     const Reason stopped = ReasonFor(failure);
     if (stopped == Reason::Unreadable)
         answer.systemError = EIO;
-    if (answer.reason == Reason::TooLarge) {
+    // Too large to search by its header, however the decode ended.
+    if (IsTooLargeToSearch(answer.width, answer.height)) {
         answer.kind = AnswerKind::Refused;
+        answer.reason = Reason::TooLarge;
         return;
     }
     search.End(stopped);

@@ -150,6 +150,9 @@ const AnswerCase kCases[] = {
      {AnswerKind::Refused, Reason::Damaged}, LineReading::Damaged},
     {"a PNG declaring too many pixels", [] { return PngDeclaring(PngFile(Painted(120, 30)), 20000, 20000); },
      {AnswerKind::Refused, Reason::TooLarge}, LineReading::Damaged},
+    {"a PNG declaring too many pixels and holding no more than its header",
+     [] { return FirstBytes(PngDeclaring(PngFile(Painted(120, 30)), 20000, 20000), 33); },
+     {AnswerKind::Refused, Reason::TooLarge}, LineReading::Damaged},
     // Kinds only the search reads, and those it refuses.
     {"a JPEG file", [] { return JpegHeaders(640, 480); }, {AnswerKind::Refused, Reason::Lossy}},
     {"a lossy WebP file", [] { return WebpFile({RiffChunk("VP8 ", LossyWebpFrameHeader(64, 48))}); },
