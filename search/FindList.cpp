@@ -312,7 +312,9 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
             }
             return searching || shown || lineAwaited;
         }};
-    const Failure failure = DecodePngRows(file, reader).failure;
+    const PngRowsRead read = DecodePngRows(file, reader);
+    const Failure failure = read.failure;
+    answer.decoderMessage = read.libpngMessage;
     if (answer.kind == AnswerKind::Read)
         return;
     if (lineAwaited)

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace veltrask {
@@ -82,6 +83,8 @@ struct ListAnswer {
     AnswerKind kind = AnswerKind::Refused;
     Reason reason = Reason::None;
     int systemError = 0;  // Unreadable: the system's error number
+    // Where a decoder stopped on an error, its own words for it (libpng's).
+    std::string decoderMessage;
 
     PictureKind format = PictureKind::Unknown;
     uint32_t width = 0;   // the picture's size, where known

@@ -95,7 +95,7 @@ void NoteFormat(PngDecode& decode)
 // skipped unread, bar their CRC: a chunk that claims gigabytes costs
 // nothing. The reading stops at the last row the reader wants, short of
 // the end chunk, which holds nothing the rows need.
-bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader, PngRowsRead& read)
+bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader)
 {
     png_structp png = decode.png;
     png_infop info = decode.info;
@@ -125,7 +125,6 @@ bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader, PngRowsRe
             decode.passes.GatherLine(y, line);
         else
             png_read_row(png, line, nullptr);
-        ++read.rows;
         if (!reader.row(y, line))
             return true;
     }
@@ -149,7 +148,7 @@ PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
             read.failure = Failure::OutOfMemory;
             return read;
         }
-        if (!Decode(decode, file, reader, read)) {
+        if (!Decode(decode, file, reader)) {
             read.failure = std::ferror(file) != 0 ? Failure::ReadError : Failure::Damaged;
             read.libpngMessage = decode.message;
         }

@@ -22,7 +22,6 @@ struct PngRowReader {
 
 struct PngRowsRead {
     Failure failure = Failure::None;  // None also where the reader wanted no more
-    uint32_t rows = 0;                // the rows handed over
     std::string libpngMessage;        // libpng's own, where it stopped on an error
 };
 

@@ -261,6 +261,8 @@ TEST(FindList, SaysWhichLinesWereSearched)
     const ListAnswer cut = FindList(OpenAsFile(FirstBytes(png, png.size() / 2)));
     EXPECT_EQ(cut.kind, AnswerKind::None);
     EXPECT_EQ(cut.reason, Reason::Damaged);
+    EXPECT_FALSE(cut.decoderMessage.empty());
+    EXPECT_TRUE(whole.decoderMessage.empty());
     EXPECT_GT(cut.rowsSearched, 50u);
     EXPECT_LT(cut.rowsSearched, 150u);
     EXPECT_FALSE(FindList(OpenAsFile(PngFile(ExampleScreenshot()))).searched);
