@@ -65,6 +65,7 @@ bool Decode(const std::string& path, Picture* picture)
         },
     };
     const Failure result = ReadPngRows(file, sink);
+    std::fclose(file);
     if (picture != nullptr)
         picture->height = y;
     return result == Failure::None && y > 0;
