@@ -64,7 +64,8 @@ bool Decode(const std::string& path, Picture* picture)
             ++y;
         },
     };
-    const Failure result = ReadPngRows(file, sink);
+    ByteSource source(file);
+    const Failure result = ReadPngRows(source, sink);
     std::fclose(file);
     if (picture != nullptr)
         picture->height = y;

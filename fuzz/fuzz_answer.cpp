@@ -2,7 +2,8 @@
 // and veltrask-find take it: the probe, every decoder (PNG, PCX, GIF, WebP,
 // BMP), the game's reading of line 21 and the search. It must end, stay
 // within the file and its memory, and give an answer that holds together;
-// the same bytes through a stream, which cannot go back, the same answer.
+// the same bytes through a stream, which cannot go back, and read where
+// they lie in memory, the same answer.
 #include "FuzzInput.h"
 #include "ScreenshotFixtures.h"
 #include "search/FindList.h"
@@ -25,28 +26,31 @@ void Check(bool holds)
         std::abort();
 }
 
+bool SameAnswer(const ListAnswer& one, const ListAnswer& other)
+{
+    return one.kind == other.kind && one.reason == other.reason && one.format == other.format &&
+           one.width == other.width && one.height == other.height && one.line == other.line &&
+           one.pixel == other.pixel && one.scale == other.scale &&
+           one.atPlace.list.grfids == other.atPlace.list.grfids;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (fuzzing::PcxTooBig(data, size))
         return -1;  // see kMaxPcxCost; -1 keeps it out of the corpus
-    fuzzing::Input input = fuzzing::OpenInput(data, size);
-    const PictureHeader header = ProbePicture(input.file);
-    if (uint64_t{header.width} * header.height > kMaxPixels) {
-        std::fclose(input.file);
-        fuzzing::FreeInput(input);
+    ByteSource memory(data, size);
+    const PictureHeader header = ProbePicture(memory);
+    if (uint64_t{header.width} * header.height > kMaxPixels)
         return -1;
-    }
+    fuzzing::Input input = fuzzing::OpenInput(data, size);
     FindOptions options;
     options.showing = true;
     const ListAnswer answer = FindList(input.file, options);  // closes the file
     fuzzing::FreeInput(input);
-    const ListAnswer streamed = FindListInStream(OpenAsStream(Bytes(data, data + size)));
-    Check(streamed.kind == answer.kind && streamed.reason == answer.reason && streamed.format == answer.format &&
-          streamed.width == answer.width && streamed.height == answer.height && streamed.line == answer.line &&
-          streamed.pixel == answer.pixel && streamed.scale == answer.scale &&
-          streamed.atPlace.list.grfids == answer.atPlace.list.grfids);
+    Check(SameAnswer(FindListInStream(OpenAsStream(Bytes(data, data + size))), answer));
+    Check(SameAnswer(FindListInMemory(data, size, options), answer));
 
     const AnswerKind kind = answer.kind;
     const bool placed = kind == AnswerKind::Read || kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed;

@@ -43,20 +43,10 @@ void UnmapZeroes(unsigned char* block, size_t size)
 
 bool IsPcxFile(FILE* file)
 {
+    veltrask::ByteSource source(file);
     int32_t width = 0;
     int32_t height = 0;
-    return ReadPcxStart(file, width, height);
-}
-
-bool ReadPcxSize(FILE* file, uint32_t& width, uint32_t& height)
-{
-    int32_t declaredWidth = 0;
-    int32_t declaredHeight = 0;
-    if (!ReadPcxStart(file, declaredWidth, declaredHeight) || declaredWidth < 1 || declaredHeight < 1)
-        return false;
-    width = static_cast<uint32_t>(declaredWidth);
-    height = static_cast<uint32_t>(declaredHeight);
-    return true;
+    return ReadPcxStart(source, width, height);
 }
 
 // The decoder's failures, each with the line the tool prints for it. A read
@@ -66,7 +56,8 @@ bool CPCX::LoadFromStream(FILE* file)
 {
     m_file = file;
     m_failure = Failure::None;
-    PcxDecoder decoder(file);
+    veltrask::ByteSource source(file);
+    PcxDecoder decoder(source);
     switch (decoder.ReadHeader()) {
     case Failure::None: break;
     case Failure::NotThisKind: return Fail(Failure::NotThisKind, "ERROR: This seems to be not a valid PCX file");

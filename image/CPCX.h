@@ -11,9 +11,6 @@
 // True when the file holds a 128-byte header that starts like a
 // run-length encoded PCX file (manufacturer 10, encoding 1).
 bool IsPcxFile(FILE* file);
-// The size the header of such a file declares; false where the file is no
-// such file or the size is below 1 pixel a side.
-bool ReadPcxSize(FILE* file, uint32_t& width, uint32_t& height);
 
 class CPCX : public IIMG {
 public:

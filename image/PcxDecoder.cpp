@@ -1,10 +1,9 @@
 #include "PcxDecoder.h"
 
-#include "FileAccess.h"
-
 #include <algorithm>
 #include <cstring>
 
+using veltrask::ByteSource;
 using veltrask::Failure;
 
 namespace {
@@ -40,24 +39,24 @@ int32_t DeclaredHeight(const unsigned char* header)
 }
 
 // Reads the palette at the file's end into `colours`; false unless its marker is there.
-bool ReadVgaPalette(FILE* file, int64_t fileSize, std::array<unsigned char, 768>& colours, int& readError)
+bool ReadVgaPalette(ByteSource& file, int64_t fileSize, std::array<unsigned char, 768>& colours, int& readError)
 {
     if (fileSize < kPaletteDistanceFromEnd)
         return false;
-    const int64_t afterHeader = TellFile(file);
+    const int64_t afterHeader = file.Tell();
     unsigned char palette[kPaletteDistanceFromEnd] = {};
-    const bool read = SeekFile(file, fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
-                      ReadUpTo(file, palette, sizeof palette, readError) == sizeof palette;
+    const bool read = file.Seek(fileSize - kPaletteDistanceFromEnd, SEEK_SET) &&
+                      file.ReadUpTo(palette, sizeof palette, readError) == sizeof palette;
     std::copy(palette + 1, palette + sizeof palette, colours.begin());
-    return SeekFile(file, afterHeader, SEEK_SET) && read && palette[0] == kPaletteMarker;
+    return file.Seek(afterHeader, SEEK_SET) && read && palette[0] == kPaletteMarker;
 }
 
 }  // namespace
 
-bool ReadPcxStart(FILE* file, int32_t& width, int32_t& height)
+bool ReadPcxStart(ByteSource& file, int32_t& width, int32_t& height)
 {
     unsigned char header[kHeaderSize];
-    if (!SeekFile(file, 0, SEEK_SET) || std::fread(header, 1, kHeaderSize, file) != kHeaderSize ||
+    if (!file.Seek(0, SEEK_SET) || file.ReadUpTo(header, kHeaderSize) != kHeaderSize ||
         !StartsLikePcx(header))
         return false;
     width = DeclaredWidth(header);
@@ -65,13 +64,24 @@ bool ReadPcxStart(FILE* file, int32_t& width, int32_t& height)
     return true;
 }
 
-PcxDecoder::PcxDecoder(FILE* file) : m_file(file) {}
+bool ReadPcxSize(ByteSource& file, uint32_t& width, uint32_t& height)
+{
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
+    if (!ReadPcxStart(file, declaredWidth, declaredHeight) || declaredWidth < 1 || declaredHeight < 1)
+        return false;
+    width = static_cast<uint32_t>(declaredWidth);
+    height = static_cast<uint32_t>(declaredHeight);
+    return true;
+}
+
+PcxDecoder::PcxDecoder(ByteSource& file) : m_file(file) {}
 
 veltrask::Failure PcxDecoder::ReadHeader()
 {
-    const int64_t fileSize = FileSizeFromStart(m_file);
+    const int64_t fileSize = m_file.SizeFromStart();
     unsigned char header[kHeaderSize];
-    if (fileSize < 0 || ReadUpTo(m_file, header, kHeaderSize, m_readError) != kHeaderSize || !StartsLikePcx(header))
+    if (fileSize < 0 || m_file.ReadUpTo(header, kHeaderSize, m_readError) != kHeaderSize || !StartsLikePcx(header))
         return m_readError != 0 ? Failure::ReadError : Failure::NotThisKind;
     m_bitsPerPixel = header[3];
     m_planes = header[65];
@@ -95,7 +105,7 @@ bool PcxDecoder::Refill()
 {
     if (m_bytes.empty())
         m_bytes.resize(kBufferBytes);
-    const size_t filled = m_exhausted ? 0 : ReadUpTo(m_file, m_bytes.data(), m_bytes.size(), m_readError);
+    const size_t filled = m_exhausted ? 0 : m_file.ReadUpTo(m_bytes.data(), m_bytes.size(), m_readError);
     m_exhausted = filled == 0;
     m_next = m_bytes.data();
     m_end = m_next + filled;

@@ -5,23 +5,26 @@
 // lines from them.
 #pragma once
 
+#include "ByteSource.h"
 #include "Failure.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 
 // The size the header at the file's start declares, where the file starts
 // like a run-length coded PCX file (manufacturer 10, encoding 1). A failed
 // read is left in the file's error state.
-bool ReadPcxStart(FILE* file, int32_t& width, int32_t& height);
+bool ReadPcxStart(veltrask::ByteSource& file, int32_t& width, int32_t& height);
+// The same, for a size of at least 1 x 1: false where the file is no such
+// file or the size is below 1 pixel a side.
+bool ReadPcxSize(veltrask::ByteSource& file, uint32_t& width, uint32_t& height);
 
 class PcxDecoder {
 public:
     // Reads `file`, which the caller keeps, from its start.
-    explicit PcxDecoder(FILE* file);
+    explicit PcxDecoder(veltrask::ByteSource& file);
 
     // The header, its checks and the palette; None when the lines can follow.
     // NotThisKind: no 128-byte header that starts like a run-length coded
@@ -51,7 +54,7 @@ public:
 private:
     bool Refill();
 
-    FILE* m_file;
+    veltrask::ByteSource& m_file;
     int m_readError = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;

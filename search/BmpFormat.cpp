@@ -19,8 +19,6 @@
 #include "FileWindow.h"
 #include "PictureKind.h"
 
-#include "image/FileAccess.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -114,16 +112,16 @@ struct Bitmap {
 };
 
 // The file's bytes at a position: false where the file ends before them.
-bool ReadAt(FILE* file, uint64_t position, unsigned char* bytes, size_t count)
+bool ReadAt(ByteSource& file, uint64_t position, unsigned char* bytes, size_t count)
 {
     int readError = 0;
-    return position <= static_cast<uint64_t>(INT64_MAX) && SeekFile(file, static_cast<int64_t>(position), SEEK_SET) &&
-           ReadUpTo(file, bytes, count, readError) == count;
+    return position <= static_cast<uint64_t>(INT64_MAX) && file.Seek(static_cast<int64_t>(position), SEEK_SET) &&
+           file.ReadUpTo(bytes, count, readError) == count;
 }
 
 // Reads the headers, the masks and the palette; Whole where they make a
 // picture this reader reads.
-Failure ReadLayout(FILE* file, Bitmap& bitmap)
+Failure ReadLayout(ByteSource& file, Bitmap& bitmap)
 {
     unsigned char header[kFileHeaderBytes + kLargestBitmapHeader] = {};
     if (!ReadAt(file, 0, header, kFileHeaderBytes + 4))
@@ -253,7 +251,7 @@ Failure ReadLayout(FILE* file, Bitmap& bitmap)
 // they lie when the file holds them whole.
 class StoredRows {
 public:
-    StoredRows(FILE* file, const Bitmap& bitmap, uint64_t fileSize)
+    StoredRows(ByteSource& file, const Bitmap& bitmap, uint64_t fileSize)
         : m_file(file), m_bitmap(bitmap), m_fileSize(fileSize)
     {
     }
@@ -280,7 +278,7 @@ public:
     }
 
 private:
-    FILE* m_file;
+    ByteSource& m_file;
     const Bitmap& m_bitmap;
     uint64_t m_fileSize;
     std::unique_ptr<unsigned char[]> m_bytes;
@@ -339,7 +337,7 @@ void ToRgba(const Bitmap& bitmap, const unsigned char* bytes, unsigned char* rgb
 // The file's bytes one at a time from a position, through a small buffer.
 class ByteReader {
 public:
-    explicit ByteReader(FILE* file) : m_file(file) {}
+    explicit ByteReader(ByteSource& file) : m_file(file) {}
 
     void Seek(uint64_t position)
     {
@@ -356,8 +354,8 @@ public:
             int readError = 0;
             m_at = 0;
             m_filled = m_next <= static_cast<uint64_t>(INT64_MAX) &&
-                               SeekFile(m_file, static_cast<int64_t>(m_next), SEEK_SET)
-                           ? ReadUpTo(m_file, m_bytes, sizeof m_bytes, readError)
+                               m_file.Seek(static_cast<int64_t>(m_next), SEEK_SET)
+                           ? m_file.ReadUpTo(m_bytes, sizeof m_bytes, readError)
                            : 0;
             if (m_filled == 0)
                 return false;
@@ -368,7 +366,7 @@ public:
     }
 
 private:
-    FILE* m_file;
+    ByteSource& m_file;
     uint64_t m_next = 0;
     size_t m_at = 0;
     size_t m_filled = 0;
@@ -453,7 +451,7 @@ struct RowStart {
     uint32_t x;
 };
 
-Failure ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& sink)
+Failure ReadRunLengthRows(ByteSource& file, const Bitmap& bitmap, const RgbaRowSink& sink)
 {
     // The first walk: each row's start, and how many rows, from the first
     // stored, are complete.
@@ -499,13 +497,13 @@ Failure ReadRunLengthRows(FILE* file, const Bitmap& bitmap, const RgbaRowSink& s
     return Failure::None;
 }
 
-Failure ReadRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadRows(ByteSource& file, const RgbaRowSink& sink)
 {
     Bitmap bitmap;
     const Failure layout = ReadLayout(file, bitmap);
     if (layout != Failure::None)
         return layout;
-    const int64_t fileSize = FileSizeFromStart(file);
+    const int64_t fileSize = file.SizeFromStart();
     if (fileSize < 0)
         return Failure::Damaged;
     if (!sink.start(bitmap.width, bitmap.height))
@@ -534,7 +532,7 @@ Failure ReadRows(FILE* file, const RgbaRowSink& sink)
 // width and height for the oldest (12 bytes), and 32-bit signed ones for
 // the later ones (16 bytes or more), where a negative height means rows top
 // first.
-std::optional<PictureHeader> ProbeBmp(FILE* opened)
+std::optional<PictureHeader> ProbeBmp(ByteSource& opened)
 {
     FileWindow file(opened);
     const unsigned char* signature = file.At(0, 2);
@@ -558,7 +556,7 @@ std::optional<PictureHeader> ProbeBmp(FILE* opened)
 
 const PictureFormat kBmpFormat = {PictureKind::Bmp, "bmp", "BMP", FormatRoad::Searched, ProbeBmp, ReadBmpRows};
 
-Failure ReadBmpRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadBmpRows(ByteSource& file, const RgbaRowSink& sink)
 {
     unsigned char signature[2] = {};
     if (!ReadAt(file, 0, signature, sizeof signature) || signature[0] != 'B' || signature[1] != 'M')

@@ -1,12 +1,10 @@
 #include "FileWindow.h"
 
-#include "image/FileAccess.h"
-
 #include <algorithm>
 
 namespace veltrask {
 
-FileWindow::FileWindow(FILE* file) : m_file(file), m_size(FileSizeFromStart(file)) {}
+FileWindow::FileWindow(ByteSource& file) : m_file(file), m_size(file.SizeFromStart()) {}
 
 const unsigned char* FileWindow::At(uint64_t position, size_t count)
 {
@@ -15,8 +13,8 @@ const unsigned char* FileWindow::At(uint64_t position, size_t count)
     if (position < m_start || position + count > m_start + m_filled) {
         int readError = 0;
         m_start = position;
-        m_filled = SeekFile(m_file, static_cast<int64_t>(position), SEEK_SET)
-                       ? ReadUpTo(m_file, m_bytes, std::min<uint64_t>(kBytes, m_size - position), readError)
+        m_filled = m_file.Seek(static_cast<int64_t>(position), SEEK_SET)
+                       ? m_file.ReadUpTo(m_bytes, std::min<uint64_t>(kBytes, m_size - position), readError)
                        : 0;
         if (count > m_filled)
             return nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "image/ByteSource.h"
+
 #include <cstdio>
 
 namespace veltrask {
@@ -14,7 +16,7 @@ class FileWindow {
 public:
     static constexpr size_t kBytes = 4096;
 
-    explicit FileWindow(FILE* file);
+    explicit FileWindow(ByteSource& file);
 
     // -1 where the file cannot be positioned.
     int64_t Size() const { return m_size; }
@@ -24,7 +26,7 @@ public:
     const unsigned char* At(uint64_t position, size_t count);
 
 private:
-    FILE* m_file;
+    ByteSource& m_file;
     int64_t m_size;
     uint64_t m_start = 0;
     size_t m_filled = 0;

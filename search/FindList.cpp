@@ -199,7 +199,7 @@ void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, c
 
 // PCX: the game's reading of line 21 alone, the lines decoded down to it,
 // and on to the last where the picture is shown.
-void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
+void ReadPcx(ByteSource& file, const FindOptions& options, ListAnswer& answer)
 {
     PcxDecoder decoder(file);
     const Failure failure = decoder.ReadHeader();
@@ -262,7 +262,7 @@ void ReadPcx(FILE* file, const FindOptions& options, ListAnswer& answer)
 // unless the picture is shown. Any other picture is searched, unless its
 // header declares more pixels than the search takes: then only the rows up
 // to line 21 of a game's kind are decoded, and none of another.
-void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
+void ReadPng(ByteSource& file, const FindOptions& options, ListAnswer& answer)
 {
     PictureSearch search(answer, options);
     std::unique_ptr<PngPixels> pixels;
@@ -333,7 +333,7 @@ void ReadPng(FILE* file, const FindOptions& options, ListAnswer& answer)
 
 // GIF, lossless WebP and BMP: decoded and searched. The size their header
 // declares is checked before anything is decoded.
-void SearchDecoded(FILE* file, const PictureHeader& header, const PictureFormat& format, const FindOptions& options,
+void SearchDecoded(ByteSource& file, const PictureHeader& header, const PictureFormat& format, const FindOptions& options,
                    ListAnswer& answer)
 {
     if (header.width == 0) {
@@ -352,7 +352,7 @@ void SearchDecoded(FILE* file, const PictureHeader& header, const PictureFormat&
         failure = Failure::OutOfMemory;
     }
     // These readers take a failed read for a file cut short.
-    if (failure == Failure::Damaged && std::ferror(file)) {
+    if (failure == Failure::Damaged && file.Failed()) {
         failure = Failure::ReadError;
         answer.systemError = EIO;
     }
@@ -405,6 +405,37 @@ bool CopyUpTo(FILE* stream, FILE* copy, std::vector<unsigned char>& piece, uint6
     return true;
 }
 
+// The answer for the picture whose bytes `file` gives.
+ListAnswer Answer(ByteSource& file, const FindOptions& options)
+{
+    ListAnswer answer;
+    errno = 0;  // so that a failed read in the probe leaves its own reason
+    const PictureHeader header = ProbePicture(file);
+    answer.format = header.kind;
+    answer.width = header.width;
+    answer.height = header.height;
+    const PictureFormat& format = FormatOf(header.kind);
+    switch (format.road) {
+    case FormatRoad::GameKind:
+        if (header.kind == PictureKind::Pcx)
+            ReadPcx(file, options, answer);
+        else
+            ReadPng(file, options, answer);
+        break;
+    case FormatRoad::Searched: SearchDecoded(file, header, format, options, answer); break;
+    case FormatRoad::Lossy: answer.reason = Reason::Lossy; break;
+    case FormatRoad::Unknown:
+        if (file.Failed()) {
+            answer.reason = Reason::Unreadable;
+            answer.systemError = errno != 0 ? errno : EIO;
+        } else {
+            answer.reason = file.SizeFromStart() == 0 ? Reason::Empty : Reason::NotAPicture;
+        }
+        break;
+    }
+    return answer;
+}
+
 }  // namespace
 
 uint64_t StreamByteLimit(uint32_t width, uint32_t height)
@@ -430,7 +461,8 @@ ListAnswer FindListInStream(FILE* stream, const FindOptions& options)
     int error = 0;
     bool copiedWell = CopyUpTo(stream, copy, piece, kStreamHeadBytes, copied, error);
     if (copiedWell && copied == kStreamHeadBytes && std::fflush(copy) == 0) {
-        const PictureHeader header = ProbePicture(copy);
+        ByteSource head(copy);
+        const PictureHeader header = ProbePicture(head);
         if (IsCopiedWhole(header)) {
             const uint64_t limit = StreamByteLimit(header.width, header.height);
             SeekFile(copy, 0, SEEK_END);
@@ -462,33 +494,16 @@ ListAnswer FindListInStream(FILE* stream, const FindOptions& options)
 
 ListAnswer FindList(FILE* file, const FindOptions& options)
 {
-    ListAnswer answer;
-    errno = 0;  // so that a failed read in the probe leaves its own reason
-    const PictureHeader header = ProbePicture(file);
-    answer.format = header.kind;
-    answer.width = header.width;
-    answer.height = header.height;
-    const PictureFormat& format = FormatOf(header.kind);
-    switch (format.road) {
-    case FormatRoad::GameKind:
-        if (header.kind == PictureKind::Pcx)
-            ReadPcx(file, options, answer);
-        else
-            ReadPng(file, options, answer);
-        break;
-    case FormatRoad::Searched: SearchDecoded(file, header, format, options, answer); break;
-    case FormatRoad::Lossy: answer.reason = Reason::Lossy; break;
-    case FormatRoad::Unknown:
-        if (std::ferror(file)) {
-            answer.reason = Reason::Unreadable;
-            answer.systemError = errno != 0 ? errno : EIO;
-        } else {
-            answer.reason = FileSizeFromStart(file) == 0 ? Reason::Empty : Reason::NotAPicture;
-        }
-        break;
-    }
+    ByteSource source(file);
+    ListAnswer answer = Answer(source, options);
     std::fclose(file);
     return answer;
+}
+
+ListAnswer FindListInMemory(const unsigned char* bytes, size_t size, const FindOptions& options)
+{
+    ByteSource source(bytes, size);
+    return Answer(source, options);
 }
 
 ListAnswer FindListInFile(const char* path, const FindOptions& options)

@@ -139,6 +139,10 @@ ListAnswer FindList(FILE* file, const FindOptions& options = {});
 // file is read as a stream.
 ListAnswer FindListInFile(const char* path, const FindOptions& options = {});
 
+// The same for a file's `size` bytes at `bytes`, read where they lie; the
+// caller keeps them.
+ListAnswer FindListInMemory(const unsigned char* bytes, size_t size, const FindOptions& options = {});
+
 // The same for a stream, read from where it stands, front to back once
 // (standard input, a pipe, a FIFO, a device); taken over as FindList takes
 // a file.

@@ -10,8 +10,6 @@
 #include "FileWindow.h"
 #include "PictureKind.h"
 
-#include "image/FileAccess.h"
-
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -29,8 +27,7 @@ constexpr int kNoTransparency = -1;
 
 int ReadFromFile(GifFileType* gif, GifByteType* bytes, int count)
 {
-    int readError = 0;
-    return static_cast<int>(ReadUpTo(static_cast<FILE*>(gif->UserData), bytes, static_cast<size_t>(count), readError));
+    return static_cast<int>(static_cast<ByteSource*>(gif->UserData)->ReadUpTo(bytes, static_cast<size_t>(count)));
 }
 
 struct GifCloser {
@@ -250,7 +247,7 @@ bool SkipSubBlocks(FileWindow& file, uint64_t& at)
 // the first image's descriptor. A first frame reaching past the screen
 // enlarges the picture, as browsers decode it, so its rectangle counts too
 // where the file shows it.
-std::optional<PictureHeader> ProbeGif(FILE* opened)
+std::optional<PictureHeader> ProbeGif(ByteSource& opened)
 {
     FileWindow file(opened);
     const unsigned char* signature = file.At(0, 4);
@@ -283,16 +280,16 @@ std::optional<PictureHeader> ProbeGif(FILE* opened)
 
 const PictureFormat kGifFormat = {PictureKind::Gif, "gif", "GIF", FormatRoad::Searched, ProbeGif, ReadGifRows};
 
-Failure ReadGifRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadGifRows(ByteSource& file, const RgbaRowSink& sink)
 {
     unsigned char signature[4] = {};
     int readError = 0;
-    if (!SeekFile(file, 0, SEEK_SET) || ReadUpTo(file, signature, sizeof signature, readError) != sizeof signature ||
-        std::memcmp(signature, "GIF8", sizeof signature) != 0 || !SeekFile(file, 0, SEEK_SET))
+    if (!file.Seek(0, SEEK_SET) || file.ReadUpTo(signature, sizeof signature, readError) != sizeof signature ||
+        std::memcmp(signature, "GIF8", sizeof signature) != 0 || !file.Seek(0, SEEK_SET))
         return Failure::NotThisKind;
     try {
         int error = 0;
-        const GifReading gif(DGifOpen(file, ReadFromFile, &error));
+        const GifReading gif(DGifOpen(&file, ReadFromFile, &error));
         if (gif == nullptr)
             return Failed(error);
         int transparentIndex = kNoTransparency;

@@ -21,7 +21,7 @@ bool IsStartOfFrame(unsigned code)
 
 bool StandsAlone(unsigned code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
 
-std::optional<PictureHeader> ProbeJpeg(FILE* opened)
+std::optional<PictureHeader> ProbeJpeg(ByteSource& opened)
 {
     FileWindow file(opened);
     const unsigned char* start = file.At(0, 3);

@@ -1,15 +1,17 @@
 // PCX: only the game writes them, with the list on line 21, which the
 // game's own reading reads; the search decodes none.
 #include "PictureKind.h"
-#include "image/CPCX.h"
+#include "image/PcxDecoder.h"
 
 namespace veltrask {
 
 namespace {
 
-std::optional<PictureHeader> ProbePcx(FILE* file)
+std::optional<PictureHeader> ProbePcx(ByteSource& file)
 {
-    if (!IsPcxFile(file))
+    int32_t declaredWidth = 0;
+    int32_t declaredHeight = 0;
+    if (!ReadPcxStart(file, declaredWidth, declaredHeight))
         return std::nullopt;
     uint32_t width = 0;
     uint32_t height = 0;

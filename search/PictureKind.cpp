@@ -30,7 +30,7 @@ const PictureFormat& FormatOf(PictureKind kind)
     return kUnknownFormat;
 }
 
-PictureHeader ProbePicture(FILE* file)
+PictureHeader ProbePicture(ByteSource& file)
 {
     for (const PictureFormat* format : kFormats) {
         if (format->probe == nullptr)

@@ -52,9 +52,9 @@ struct PictureFormat {
     // reading `file` from its start and leaving the position anywhere;
     // nothing for another format's. Null for a kind another entry's probe
     // tells.
-    std::optional<PictureHeader> (*probe)(FILE* file);
+    std::optional<PictureHeader> (*probe)(ByteSource& file);
     // Its rows, for the search; null where the search decodes none.
-    Failure (*readRows)(FILE* file, const RgbaRowSink& sink);
+    Failure (*readRows)(ByteSource& file, const RgbaRowSink& sink);
 };
 
 // Each format's entry, defined in its own file.
@@ -71,7 +71,7 @@ const PictureFormat& FormatOf(PictureKind kind);
 // Reads `file` from its start (the caller keeps it and closes it; the
 // position is left anywhere). The probes are asked in the console tool's
 // order, PNG first, then PCX, then the kinds only the search reads.
-PictureHeader ProbePicture(FILE* file);
+PictureHeader ProbePicture(ByteSource& file);
 
 // FormatOf(kind).name, or "unknown".
 const char* PictureKindName(PictureKind kind);

@@ -10,6 +10,7 @@
 // handed over are what the sink saw.
 #pragma once
 
+#include "image/ByteSource.h"
 #include "image/Failure.h"
 
 #include <cstdint>
@@ -27,12 +28,12 @@ struct RgbaRowSink {
 
 // PNG of every kind (palette, grey, RGB, with alpha, 1 to 16 bits,
 // interlaced), decoded by libpng (PngFormat.h).
-Failure ReadPngRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadPngRows(ByteSource& file, const RgbaRowSink& sink);
 // GIF through giflib: the first frame on the logical screen.
-Failure ReadGifRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadGifRows(ByteSource& file, const RgbaRowSink& sink);
 // Lossless WebP through libwebp: a still picture (an animation is a variant it does not read).
-Failure ReadWebpRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadWebpRows(ByteSource& file, const RgbaRowSink& sink);
 // BMP.
-Failure ReadBmpRows(FILE* file, const RgbaRowSink& sink);
+Failure ReadBmpRows(ByteSource& file, const RgbaRowSink& sink);
 
 }  // namespace veltrask

@@ -1,7 +1,6 @@
 #include "PngFormat.h"
 
 #include "PictureKind.h"
-#include "image/CPNG.h"
 #include "image/PngInterlace.h"
 
 #include <png.h>
@@ -18,6 +17,21 @@ namespace veltrask {
 namespace {
 
 constexpr size_t kSignatureSize = 8;
+
+bool StartsWithPngSignature(ByteSource& file)
+{
+    png_byte signature[kSignatureSize];
+    return file.Seek(0, SEEK_SET) && file.ReadUpTo(signature, kSignatureSize) == kSignatureSize &&
+           png_sig_cmp(signature, 0, kSignatureSize) == 0;
+}
+
+// libpng's reading through the file's source, with the error its own
+// reading of a FILE* gives where the bytes run out.
+void ReadFromSource(png_structp png, png_bytep bytes, size_t count)
+{
+    if (static_cast<ByteSource*>(png_get_io_ptr(png))->ReadUpTo(bytes, count) != count)
+        png_error(png, "Read Error");
+}
 
 // Everything one decode allocates, freed on every way out of it. It belongs
 // to the caller of the frame that holds the setjmp, so that a longjmp out
@@ -95,13 +109,13 @@ void NoteFormat(PngDecode& decode)
 // skipped unread, bar their CRC: a chunk that claims gigabytes costs
 // nothing. The reading stops at the last row the reader wants, short of
 // the end chunk, which holds nothing the rows need.
-bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader)
+bool Decode(PngDecode& decode, ByteSource& file, const PngRowReader& reader)
 {
     png_structp png = decode.png;
     png_infop info = decode.info;
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, &file, ReadFromSource);
     png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
@@ -133,10 +147,10 @@ bool Decode(PngDecode& decode, FILE* file, const PngRowReader& reader)
 
 }  // namespace
 
-PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
+PngRowsRead DecodePngRows(ByteSource& file, const PngRowReader& reader)
 {
     PngRowsRead read;
-    if (!IsPngFile(file)) {
+    if (!StartsWithPngSignature(file)) {
         read.failure = Failure::NotThisKind;
         return read;
     }
@@ -149,7 +163,7 @@ PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
             return read;
         }
         if (!Decode(decode, file, reader)) {
-            read.failure = std::ferror(file) != 0 ? Failure::ReadError : Failure::Damaged;
+            read.failure = file.Failed() ? Failure::ReadError : Failure::Damaged;
             read.libpngMessage = decode.message;
         }
     } catch (const std::bad_alloc&) {
@@ -158,7 +172,7 @@ PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader)
     return read;
 }
 
-Failure ReadPngRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadPngRows(ByteSource& file, const RgbaRowSink& sink)
 {
     std::unique_ptr<PngPixels> pixels;
     std::vector<unsigned char> rgba;
@@ -180,9 +194,9 @@ Failure ReadPngRows(FILE* file, const RgbaRowSink& sink)
 namespace {
 
 // A header libpng cannot take gives no size.
-std::optional<PictureHeader> ProbePng(FILE* file)
+std::optional<PictureHeader> ProbePng(ByteSource& file)
 {
-    if (!IsPngFile(file))
+    if (!StartsWithPngSignature(file))
         return std::nullopt;
     const PngHeader png = ReadPngHeader(file);
     return PictureHeader{PictureKind::Png, png.width, png.height};

@@ -28,6 +28,6 @@ struct PngRowsRead {
 // Reads `file` from its start; the caller keeps it and closes it. An
 // interlaced picture's rows come once the passes have completed them: the
 // even ones after the sixth pass, each odd one as the last pass brings it.
-PngRowsRead DecodePngRows(FILE* file, const PngRowReader& reader);
+PngRowsRead DecodePngRows(ByteSource& file, const PngRowReader& reader);
 
 }  // namespace veltrask

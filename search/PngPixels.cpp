@@ -1,7 +1,6 @@
 #include "PngPixels.h"
 
 #include "ByteOrder.h"
-#include "image/FileAccess.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -25,10 +24,10 @@ struct ChunkHeader {
     char type[5] = {};
 };
 
-bool ReadChunkHeader(FILE* file, ChunkHeader& chunk)
+bool ReadChunkHeader(ByteSource& file, ChunkHeader& chunk)
 {
     unsigned char bytes[8];
-    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+    if (file.ReadUpTo(bytes, sizeof bytes) != sizeof bytes)
         return false;
     chunk.length = Be32(bytes);
     std::memcpy(chunk.type, bytes + 4, 4);
@@ -36,10 +35,10 @@ bool ReadChunkHeader(FILE* file, ChunkHeader& chunk)
 }
 
 // The data of a chunk whose header was just read, when its CRC is good.
-bool ReadChunkData(FILE* file, const ChunkHeader& chunk, unsigned char* data)
+bool ReadChunkData(ByteSource& file, const ChunkHeader& chunk, unsigned char* data)
 {
     unsigned char crc[4];
-    if (std::fread(data, 1, chunk.length, file) != chunk.length || std::fread(crc, 1, sizeof crc, file) != sizeof crc)
+    if (file.ReadUpTo(data, chunk.length) != chunk.length || file.ReadUpTo(crc, sizeof crc) != sizeof crc)
         return false;
     uLong sum = crc32(0, reinterpret_cast<const Bytef*>(chunk.type), 4);
     sum = crc32(sum, data, chunk.length);
@@ -66,10 +65,10 @@ bool IsValidDepth(int colourType, int bitDepth)
 
 }  // namespace
 
-PngHeader ReadPngHeader(FILE* file)
+PngHeader ReadPngHeader(ByteSource& file)
 {
     PngHeader header;
-    if (!SeekFile(file, kSignatureSize, SEEK_SET))
+    if (!file.Seek(kSignatureSize, SEEK_SET))
         return header;
     unsigned char data[13];
     for (ChunkHeader chunk; ReadChunkHeader(file, chunk);) {
@@ -96,7 +95,7 @@ PngHeader ReadPngHeader(FILE* file)
             header.valid = true;
             continue;
         }
-        if (!SeekFile(file, int64_t{chunk.length} + 4, SEEK_CUR))
+        if (!file.Seek(int64_t{chunk.length} + 4, SEEK_CUR))
             break;
     }
     if (!header.valid)

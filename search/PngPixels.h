@@ -4,6 +4,8 @@
 // the tRNS chunk made alpha. Nothing of gAMA, cHRM, sRGB or iCCP is applied.
 #pragma once
 
+#include "image/ByteSource.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +45,7 @@ struct PngHeader {
 };
 
 // Walks `file` from its start; the position is left anywhere.
-PngHeader ReadPngHeader(FILE* file);
+PngHeader ReadPngHeader(ByteSource& file);
 
 // Turns rows of one picture, as the reader hands them, into RGBA.
 class PngPixels {

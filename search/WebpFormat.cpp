@@ -9,8 +9,6 @@
 #include "FileWindow.h"
 #include "PictureKind.h"
 
-#include "image/FileAccess.h"
-
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -47,12 +45,12 @@ Failure Failed(VP8StatusCode status)
 }
 
 // Appends up to `count` more bytes of the file to `bytes`; false where none came.
-bool ReadMore(FILE* file, std::vector<uint8_t>& bytes, size_t count)
+bool ReadMore(ByteSource& file, std::vector<uint8_t>& bytes, size_t count)
 {
     const size_t had = bytes.size();
     bytes.resize(had + count);
     int readError = 0;
-    bytes.resize(had + ReadUpTo(file, bytes.data() + had, count, readError));
+    bytes.resize(had + file.ReadUpTo(bytes.data() + had, count, readError));
     return bytes.size() > had;
 }
 
@@ -68,7 +66,7 @@ void HandOutDecodedRows(const WebPIDecoder* decoder, const RgbaRowSink& sink, in
         sink.row(rgba + static_cast<size_t>(handedOut) * static_cast<size_t>(stride));
 }
 
-Failure Read(FILE* file, const RgbaRowSink& sink)
+Failure Read(ByteSource& file, const RgbaRowSink& sink)
 {
     // The file's start, grown until libwebp can tell what it holds. The
     // extended format's header gives the size before the picture's own
@@ -148,7 +146,7 @@ PictureHeader LossyWebp(const unsigned char* data)
 // its kind is its first frame's, its size the canvas.
 constexpr uint64_t kWebpFrameHeaderBytes = 16;
 
-std::optional<PictureHeader> ProbeWebp(FILE* opened)
+std::optional<PictureHeader> ProbeWebp(ByteSource& opened)
 {
     FileWindow file(opened);
     const unsigned char* riff = file.At(0, 12);
@@ -202,13 +200,13 @@ const PictureFormat kWebpLosslessFormat = {PictureKind::WebpLossless, "webp-loss
 const PictureFormat kWebpLossyFormat = {PictureKind::WebpLossy, "webp-lossy", "lossy WebP", FormatRoad::Lossy, nullptr,
                                         nullptr};
 
-Failure ReadWebpRows(FILE* file, const RgbaRowSink& sink)
+Failure ReadWebpRows(ByteSource& file, const RgbaRowSink& sink)
 {
     unsigned char header[12] = {};
     int readError = 0;
-    if (!SeekFile(file, 0, SEEK_SET) || ReadUpTo(file, header, sizeof header, readError) != sizeof header ||
+    if (!file.Seek(0, SEEK_SET) || file.ReadUpTo(header, sizeof header, readError) != sizeof header ||
         std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WEBP", 4) != 0 ||
-        !SeekFile(file, 0, SEEK_SET))
+        !file.Seek(0, SEEK_SET))
         return Failure::NotThisKind;
     try {
         return Read(file, sink);

@@ -68,15 +68,20 @@ void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class FindListTest : public testing::TestWithParam<AnswerCase> {};
 
-// The same answer for the file and for its bytes through a stream, which
-// cannot go back.
-TEST_P(FindListTest, AnswersForTheFileAndForItsStream)
+// The same answer for the file, for its bytes through a stream, which
+// cannot go back, and for its bytes in memory.
+TEST_P(FindListTest, AnswersForTheFileItsStreamAndItsBytes)
 {
     const AnswerCase& c = GetParam();
     const Bytes file = c.file();
-    for (const bool stream : {false, true}) {
-        SCOPED_TRACE(stream ? "through a stream" : "as a file");
-        const ListAnswer answer = stream ? FindListInStream(OpenAsStream(file)) : FindList(OpenAsFile(file));
+    const std::pair<const char*, std::function<ListAnswer()>> roads[] = {
+        {"as a file", [&] { return FindList(OpenAsFile(file)); }},
+        {"through a stream", [&] { return FindListInStream(OpenAsStream(file)); }},
+        {"in memory", [&] { return FindListInMemory(file.data(), file.size()); }},
+    };
+    for (const auto& [road, findList] : roads) {
+        SCOPED_TRACE(road);
+        const ListAnswer answer = findList();
         const Expected& expected = c.expected;
         EXPECT_EQ(AnswerKindName(answer.kind), std::string(AnswerKindName(expected.kind)));
         EXPECT_EQ(ReasonName(answer.reason), std::string(ReasonName(expected.reason)));

@@ -436,7 +436,8 @@ Bytes LookAlike(const char* name, uint32_t& width)
     Bytes rgba;
     const RgbaRowSink sink{[&width](uint32_t w, uint32_t) { return (width = w) > 0; },
                            [&](const unsigned char* row) { rgba.insert(rgba.end(), row, row + 4 * width); }};
-    const Failure result = ReadPngRows(file, sink);
+    ByteSource source(file);
+    const Failure result = ReadPngRows(source, sink);
     std::fclose(file);
     return result == Failure::None ? rgba : Bytes{};
 }

@@ -210,9 +210,9 @@ class PictureKindTest : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(PictureKindTest, TellsTheKindAndDeclaredSize)
 {
-    FILE* file = OpenAsFile(GetParam().file());
-    const PictureHeader header = ProbePicture(file);
-    std::fclose(file);
+    const Bytes file = GetParam().file();
+    ByteSource bytes(file.data(), file.size());
+    const PictureHeader header = ProbePicture(bytes);
     EXPECT_STREQ(PictureKindName(header.kind), PictureKindName(GetParam().kind));
     EXPECT_EQ(header.width, GetParam().width);
     EXPECT_EQ(header.height, GetParam().height);
@@ -234,7 +234,8 @@ TEST(PictureKind, SeeksPastChunksBeforeThePicture)
     const Bytes webp = WebpFile({RiffChunk("VP8X", WebpCanvas(300, 200, kWebpHasColourProfile)),
                                  RiffChunk("ICCP", Bytes(4 << 20, 1)), picture});
     FILE* file = OpenAsFileFailingAfter(webp, 64 << 10);
-    const PictureHeader header = ProbePicture(file);
+    ByteSource source(file);
+    const PictureHeader header = ProbePicture(source);
     std::fclose(file);
     EXPECT_EQ(header.kind, PictureKind::WebpLossless);
     EXPECT_EQ(header.width, 300u);

@@ -16,7 +16,7 @@ using namespace veltrask;
 
 namespace {
 
-using Reader = Failure (*)(FILE*, const RgbaRowSink&);
+using Reader = Failure (*)(ByteSource&, const RgbaRowSink&);
 
 struct RowsRead {
     Failure end = Failure::None;
@@ -30,8 +30,8 @@ struct RowsRead {
 RowsRead Read(Reader reader, const Bytes& file, bool acceptSize = true)
 {
     RowsRead read;
-    FILE* stream = OpenAsFile(file);
-    read.end = reader(stream, {[&](uint32_t width, uint32_t height) {
+    ByteSource bytes(file.data(), file.size());
+    read.end = reader(bytes, {[&](uint32_t width, uint32_t height) {
                                    EXPECT_FALSE(read.started) << "started twice";
                                    read.started = true;
                                    read.width = width;
@@ -42,7 +42,6 @@ RowsRead Read(Reader reader, const Bytes& file, bool acceptSize = true)
                                    EXPECT_TRUE(read.started) << "a row before the start";
                                    read.pixels.insert(read.pixels.end(), row, row + size_t{read.width} * 4);
                                }});
-    std::fclose(stream);
     return read;
 }
 
@@ -323,9 +322,8 @@ TEST(GifRows, TheFrameIsPlacedOnTheScreen)
             EXPECT_EQ(read.pixels, Placed(RgbaPixels(picture), 37, 29, layout.width, layout.height, layout.left,
                                           layout.top))
                 << layout.name << (interlaced ? ", interlaced" : "");
-            FILE* stream = OpenAsFile(file);
-            const PictureHeader probed = ProbePicture(stream);
-            std::fclose(stream);
+            ByteSource bytes(file.data(), file.size());
+            const PictureHeader probed = ProbePicture(bytes);
             EXPECT_EQ(probed.width, read.width) << layout.name;
             EXPECT_EQ(probed.height, read.height) << layout.name;
         }

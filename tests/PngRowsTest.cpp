@@ -20,8 +20,8 @@ struct RgbaRead {
 RgbaRead Read(const Bytes& file, bool acceptSize = true)
 {
     RgbaRead read{Failure::NotThisKind, 0, 0, {}};
-    FILE* stream = OpenAsFile(file);
-    read.result = ReadPngRows(stream, {[&](uint32_t width, uint32_t height) {
+    ByteSource bytes(file.data(), file.size());
+    read.result = ReadPngRows(bytes, {[&](uint32_t width, uint32_t height) {
                                              read.width = width;
                                              read.height = height;
                                              return acceptSize;
@@ -29,7 +29,6 @@ RgbaRead Read(const Bytes& file, bool acceptSize = true)
                                          [&](const unsigned char* row) {
                                              read.pixels.insert(read.pixels.end(), row, row + read.width * 4);
                                          }});
-    std::fclose(stream);
     return read;
 }
 
