@@ -13,9 +13,11 @@ using namespace veltrask;
 
 namespace {
 
+// A fixed text: the banner stays as the first release printed it, whatever
+// the project's version.
 constexpr const char* kBanner =
     "\n"
-    "VELTRASK version " VELTRASK_VERSION "\n"
+    "VELTRASK version 1.0\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.";
 
@@ -78,11 +80,11 @@ void PrintListLine(const ListLineResult& result)
 {
     if (result.reading == LineReading::TooSmall)
         PrintLine("ERROR: Screenshot size to small");
-    else if (result.reading == LineReading::Read)
+    else if (result.reading == LineReading::Decoded)
         Print(FormatGrfidList(result.list));
 }
 
-int ConsoleExitCode(LineReading reading) { return reading == LineReading::Read ? kExitSuccess : kExitFailure; }
+int ConsoleExitCode(LineReading reading) { return reading == LineReading::Decoded ? kExitSuccess : kExitFailure; }
 
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
 {

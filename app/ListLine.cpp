@@ -15,7 +15,7 @@ ListLineResult ReadListLine(FILE* file, IIMG* reader, const ListLineObserver& ob
         return {LineReading::TooSmall, {}};
     }
     reading.line = image->GetLine(kListLineIndex);
-    ListLineResult result{LineReading::Read, DecodeGrfidList(reading.line, image->m_width)};
+    ListLineResult result{LineReading::Decoded, DecodeGrfidList(reading.line, image->m_width)};
     reading.list = &result.list;
     if (observer)
         observer(reading);

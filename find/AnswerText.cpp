@@ -2,8 +2,6 @@
 
 #include "image/FileAccess.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstring>
 
@@ -19,11 +17,6 @@ std::string Hex(uint32_t grfid)
 }
 
 std::string Count(size_t count) { return std::to_string(count) + (count == 1 ? " GRFID" : " GRFIDs"); }
-
-bool HasPlace(const ListAnswer& answer)
-{
-    return answer.kind == AnswerKind::Read || answer.kind == AnswerKind::Found || answer.kind == AnswerKind::Unconfirmed;
-}
 
 // The picture pixel where reading stopped, on the line read.
 uint32_t StopPixel(const ListAnswer& answer) { return answer.pixel + answer.scale * answer.atPlace.list.stopPixel; }
@@ -93,15 +86,6 @@ std::string Refusal(const ListAnswer& answer)
     }
     return "the " + format + " file is damaged or cut short";
 }
-
-// A JSON string escape for one code point.
-void AppendEscaped(std::string& json, uint32_t codePoint)
-{
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
-    json += escape;
-}
-
 }  // namespace
 
 std::string AnswerLine(const std::string& name, const ListAnswer& answer)
@@ -128,75 +112,4 @@ std::string AnswerLine(const std::string& name, const ListAnswer& answer)
     case AnswerKind::Refused: break;
     }
     return shownName + "not read: " + Refusal(answer);
-}
-
-std::string AnswerJson(const std::string& name, const ListAnswer& answer)
-{
-    nlohmann::ordered_json fields;
-    fields["format"] = PictureKindName(answer.format);
-    fields["width"] = answer.width;
-    fields["height"] = answer.height;
-    fields["kind"] = AnswerKindName(answer.kind);
-    fields["reason"] = ReasonName(answer.reason);
-    const bool placed = HasPlace(answer);
-    fields["count"] = placed ? answer.atPlace.list.grfids.size() : 0;
-    fields["grfids"] = nlohmann::ordered_json::array();
-    for (const uint32_t grfid : answer.atPlace.list.grfids)
-        fields["grfids"].push_back(Hex(grfid));
-    fields["line"] = placed ? nlohmann::ordered_json(answer.line) : nullptr;
-    fields["pixel"] = placed ? nlohmann::ordered_json(answer.pixel) : nullptr;
-    fields["scale"] = placed ? nlohmann::ordered_json(answer.scale) : nullptr;
-    fields["end"] = placed ? nlohmann::ordered_json(OutcomeName(answer.atPlace.list.outcome)) : nullptr;
-    fields["stop"] = placed ? nlohmann::ordered_json(StopPixel(answer)) : nullptr;
-    const bool weighed = answer.kind == AnswerKind::Found || answer.kind == AnswerKind::Unconfirmed;
-    fields["evidence"] = weighed ? nlohmann::ordered_json(answer.evidence) : nullptr;
-    fields["enough"] = answer.enoughEvidence;
-    fields["others"] = answer.othersFound;
-    fields["searched"] = answer.searched ? nlohmann::ordered_json(answer.rowsSearched) : nullptr;
-    fields["lineReading"] = LineReadingName(answer.lineReading);
-    fields["error"] = answer.reason == Reason::Unreadable && answer.systemError != 0
-                          ? nlohmann::ordered_json(std::strerror(answer.systemError))
-                          : nullptr;
-    // The name is written apart: the library takes only valid UTF-8.
-    const std::string rest = fields.dump();
-    return "{\"file\":" + JsonFileName(name) + "," + rest.substr(1);
-}
-
-std::string JsonFileName(const std::string& name)
-{
-    std::string json = "\"";
-    for (size_t at = 0; at < name.size();) {
-        uint32_t codePoint = 0;
-        size_t length = DecodeWtf8(name.data() + at, name.size() - at, codePoint);
-        if (length == 0) {
-            AppendEscaped(json, 0xDC00 + static_cast<unsigned char>(name[at]));
-            ++at;
-            continue;
-        }
-        if (codePoint == '"' || codePoint == '\\') {
-            json += '\\';
-            json += static_cast<char>(codePoint);
-        } else if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            AppendEscaped(json, codePoint);
-        } else {
-            json.append(name, at, length);
-        }
-        at += length;
-    }
-    return json + "\"";
-}
-
-int ExitCodeFor(const ListAnswer& answer)
-{
-    switch (answer.kind) {
-    case AnswerKind::Read:
-    case AnswerKind::Found: return kEveryFileHasAList;
-    // Without a list in what could be read, a file read in part counts as not read.
-    case AnswerKind::Unconfirmed:
-    case AnswerKind::None:
-        return answer.reason == Reason::None || answer.reason == Reason::PcxNotSearched ? kSomeFileWithoutAList
-                                                                                         : kSomeFileNotRead;
-    case AnswerKind::Refused: break;
-    }
-    return kSomeFileNotRead;
 }

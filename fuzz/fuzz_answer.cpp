@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool placed = kind == AnswerKind::Read || kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed;
     Check(placed == !answer.atPlace.list.grfids.empty());
     Check(kind != AnswerKind::Read ||
-          (answer.lineReading == LineReading::Read && answer.line == kListLineIndex && !answer.searched));
+          (answer.lineReading == LineReading::Decoded && answer.line == kListLineIndex && !answer.searched));
     Check(kind != AnswerKind::Found || answer.evidence >= answer.enoughEvidence);
     Check(kind != AnswerKind::Unconfirmed ||
           (answer.evidence >= ListFinder::kUnconfirmedEvidence && answer.evidence < answer.enoughEvidence));

@@ -16,7 +16,7 @@ enum class Failure {
 
 // What the game's reading of line 21 came to, by whoever reads it.
 enum class LineReading {
-    Read,             // the line was decoded: its list may still be empty or no list at all
+    Decoded,          // the line was decoded: its list may still be empty or no list at all
     NotGameKind,      // neither PNG nor PCX, the kinds the game saves
     UnsupportedKind,  // a PNG or PCX of another kind than the game saves
     Damaged,          // damaged or cut short before the line
@@ -29,7 +29,7 @@ enum class LineReading {
 constexpr LineReading LineReadingAfter(Failure failure)
 {
     switch (failure) {
-    case Failure::None: return LineReading::Read;
+    case Failure::None: return LineReading::Decoded;
     case Failure::NotThisKind: return LineReading::NotGameKind;
     case Failure::UnreadVariant: return LineReading::UnsupportedKind;
     case Failure::ReadError: return LineReading::ReadFailed;

@@ -186,7 +186,7 @@ ShownLine LineShown(const unsigned char* line, uint32_t width, const unsigned ch
 void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, const unsigned char* colours,
                 bool showing)
 {
-    answer.lineReading = LineReading::Read;
+    answer.lineReading = LineReading::Decoded;
     answer.lineRead = true;
     answer.line21 = LineShown(line, width, colours, DecodeGrfidList(line, width), showing);
     if (answer.line21.list.grfids.empty())
@@ -241,7 +241,7 @@ void ReadPcx(ByteSource& file, const FindOptions& options, ListAnswer& answer)
                 KeepLine21(answer, line.data(), width, colours, options.showing);
         }
     } catch (const std::bad_alloc&) {
-        if (answer.lineReading != LineReading::Read)
+        if (answer.lineReading != LineReading::Decoded)
             answer.lineReading = LineReading::OutOfMemory;
         answer.reason = Reason::OutOfMemory;
     }
@@ -549,7 +549,7 @@ const char* ReasonName(Reason reason)
 const char* LineReadingName(LineReading reading)
 {
     switch (reading) {
-    case LineReading::Read: return "read";
+    case LineReading::Decoded: return "decoded";
     case LineReading::NotGameKind: return "not-game-kind";
     case LineReading::UnsupportedKind: return "unsupported-kind";
     case LineReading::Damaged: return "damaged";

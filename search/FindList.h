@@ -118,6 +118,12 @@ struct ListAnswer {
     Overview overview;
 };
 
+// Whether the answer has a list at a place: read, found or unconfirmed.
+inline bool HasPlace(const ListAnswer& answer)
+{
+    return answer.kind == AnswerKind::Read || answer.kind == AnswerKind::Found || answer.kind == AnswerKind::Unconfirmed;
+}
+
 // What the work on a file has come to, for a caller that shows it.
 enum class Progress {
     SearchBegins,  // the picture holds no list the game wrote: the search of the whole picture starts

@@ -1,4 +1,4 @@
-// veltrask-find's words and JSON for answers the whole-program table does
+// veltrask-find's words and the answer's JSON for answers the whole-program table does
 // not reach cheaply: lists cut, enlarged, unconfirmed, searched in part;
 // and file names of every kind of bytes.
 #include "find/AnswerText.h"
@@ -50,13 +50,27 @@ TEST(AnswerText, SaysWhereAndHowTheListEnds)
     EXPECT_EQ(ExitCodeFor(unconfirmed), kSomeFileWithoutAList);
 }
 
-TEST(AnswerText, JsonGivesThePlaceAndTheEvidence)
+TEST(AnswerJson, GivesThePlaceTheEvidenceAndWhatStoppedTheDecoder)
 {
-    const ListAnswer cut = Placed(AnswerKind::Found, {0x4D470101}, GrfidList::Outcome::UnknownColour, 40);
+    ListAnswer cut = Placed(AnswerKind::Found, {0x4D470101}, GrfidList::Outcome::UnknownColour, 40);
+    cut.reason = Reason::Damaged;
+    cut.rowsSearched = 600;
+    cut.decoderMessage = "IDAT: CRC error";
     EXPECT_EQ(AnswerJson("shot.png", cut),
-              R"({"file":"shot.png","format":"png","width":1920,"height":1080,"kind":"found","reason":"none",)"
-              R"("count":1,"grfids":["4D470101"],"line":248,"pixel":413,"scale":2,"end":"cut","stop":493,)"
-              R"("evidence":30,"enough":24,"others":0,"searched":1080,"lineReading":"not-game-kind","error":null})");
+              R"({"file":"shot.png","format":"png","width":1920,"height":1080,"kind":"found","reason":"damaged",)"
+              R"("exit":0,"count":1,"grfids":["4D470101"],"line":248,"pixel":413,"scale":2,"end":"cut","stop":493,)"
+              R"("repeated":null,"evidence":30,"enough":24,"others":0,"searched":600,"line21":null,"error":null,)"
+              R"("decoder_message":"IDAT: CRC error"})");
+
+    ListAnswer repeated = Placed(AnswerKind::Unconfirmed, {0x42}, GrfidList::Outcome::RepeatedColour, 3);
+    repeated.atPlace.list.repeatedPixel = 5;
+    repeated.lineReading = LineReading::UnsupportedKind;
+    EXPECT_EQ(AnswerJson("shot.png", repeated),
+              R"({"file":"shot.png","format":"png","width":1920,"height":1080,"kind":"unconfirmed","reason":null,)"
+              R"("exit":1,"count":1,"grfids":["00000042"],"line":248,"pixel":413,"scale":2,"end":"repeated-colour",)"
+              R"("stop":419,"repeated":423,"evidence":30,"enough":24,"others":0,"searched":1080,)"
+              R"("line21":{"reading":"unsupported-kind","count":0,"grfids":[],"end":null,"stop":null,"repeated":null},)"
+              R"("error":null,"decoder_message":null})");
 }
 
 TEST(AnswerText, FileNamesSurviveInJson)

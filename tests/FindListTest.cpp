@@ -99,15 +99,15 @@ TEST_P(FindListTest, AnswersForTheFileItsStreamAndItsBytes)
 const AnswerCase kCases[] = {
     // What the game saved: its own reading, and no search.
     {"the example as a palette PNG", [] { return PngFile(ExampleScreenshot()); },
-     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Read},
+     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Decoded},
     {"a PCX file", [] { return PcxFile(Painted(120, 30)); },
-     {AnswerKind::Read, Reason::None, kList, Place{21, 0, 1}}, LineReading::Read},
+     {AnswerKind::Read, Reason::None, kList, Place{21, 0, 1}}, LineReading::Decoded},
     {"a PCX file without a list on line 21", [] { return PcxFile(InAWindow()); },
-     {AnswerKind::None, Reason::PcxNotSearched}, LineReading::Read},
+     {AnswerKind::None, Reason::PcxNotSearched}, LineReading::Decoded},
     // A palette PNG the game's reading gets nothing from is searched, from
     // the lines it loaded.
     {"a palette PNG with the list elsewhere", [] { return PngFile(InAWindow()); },
-     {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::Read},
+     {AnswerKind::Found, Reason::None, kList, Place{81, 37, 1}}, LineReading::Decoded},
     {"a palette PNG too narrow for the game's reading", [] { return PngFile(Framed(InAWindow(), 99, 300, 0, 0)); },
      {AnswerKind::Found, Reason::None, {kList[0], kList[1]}, Place{81, 37, 1}, Outcome::LineEnd},
      LineReading::TooSmall},
@@ -142,13 +142,13 @@ const AnswerCase kCases[] = {
          const Bytes png = Uncompressed(InAWindow());
          return FirstBytes(png, png.size() / 2);
      },
-     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Read},
+     {AnswerKind::Found, Reason::Damaged, kList, Place{81, 37, 1}}, LineReading::Decoded},
     // Line 21 of the game's kind needs the rows down to it, not the whole file.
     {"the example cut after its line 21", [] {
          const Bytes png = Uncompressed(ExampleScreenshot());
          return FirstBytes(png, png.size() / 4);
      },
-     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Read},
+     {AnswerKind::Read, Reason::None, ExampleGrfids(), Place{21, 0, 1}}, LineReading::Decoded},
     {"a palette PNG cut before its line 21", [] { return FirstBytes(Uncompressed(ExampleScreenshot()), 640 * 10); },
      {AnswerKind::None, Reason::Damaged}, LineReading::Damaged},
     {"a PNG cut in its header", [] { return FirstBytes(PngFile(InAWindow()), 20); },

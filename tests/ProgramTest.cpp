@@ -393,7 +393,7 @@ private:
 
 const std::string kBanner =
     "\n"
-    "VELTRASK version " VELTRASK_VERSION "\n"
+    "VELTRASK version 1.0\n"
     "Reads the list of GRFIDs from a game screenshot.\n"
     "Free software under the MIT licence, without any warranty.\n"
     "====================================\n";
@@ -588,13 +588,15 @@ std::vector<ProgramCase> FindCases()
              kExitSomeFileNotRead),
         Find("FindJson", {"--json", examples + "screenshot.png", "$DIR/missing.png"}, {},
              R"({"file":")" + examples + R"(screenshot.png","format":"png","width":640,"height":480,"kind":"read",)"
-             R"("reason":"none","count":7,"grfids":)" + exampleJsonIds +
-                 R"(,"line":21,"pixel":0,"scale":1,"end":"zero-slot","stop":128,"evidence":null,"enough":24,)"
-                 R"("others":0,"searched":null,"lineReading":"read","error":null})" "\n"
-                 R"({"file":"$DIR/missing.png","format":"unknown","width":0,"height":0,"kind":"refused",)"
-                 R"("reason":"unreadable","count":0,"grfids":[],"line":null,"pixel":null,"scale":null,"end":null,)"
-                 R"("stop":null,"evidence":null,"enough":24,"others":0,"searched":null,"lineReading":"not-game-kind",)"
-                 R"("error":"No such file or directory"})" "\n",
+             R"("reason":null,"exit":0,"count":7,"grfids":)" + exampleJsonIds +
+                 R"(,"line":21,"pixel":0,"scale":1,"end":"zero-slot","stop":128,"repeated":null,"evidence":null,)"
+                 R"("enough":null,"others":null,"searched":null,"line21":{"reading":"decoded","count":7,"grfids":)" +
+                 exampleJsonIds + R"(,"end":"zero-slot","stop":128,"repeated":null},"error":null,)"
+                 R"("decoder_message":null})" "\n"
+                 R"({"file":"$DIR/missing.png","format":"unknown","width":null,"height":null,"kind":"refused",)"
+                 R"("reason":"unreadable","exit":2,"count":0,"grfids":[],"line":null,"pixel":null,"scale":null,)"
+                 R"("end":null,"stop":null,"repeated":null,"evidence":null,"enough":null,"others":null,)"
+                 R"("searched":null,"line21":null,"error":"No such file or directory","decoder_message":null})" "\n",
              kExitSomeFileNotRead),
         // Standard input, as a pipe from another program gives it.
         Fed("FindFromStandardInput", {"-"}, Input::FedPipe, window,
@@ -632,9 +634,11 @@ std::vector<ProgramCase> FindCases()
     ProgramCase strayByte = Find("FindJsonNameNotUtf8", {"--json", "$DIR/shot\xff.pcx"},
                                  {{"shot\xff.pcx", [] { return PcxFile(Screenshot(120, 30)); }}},
                                  R"({"file":"$DIR/shot\udcff.pcx","format":"pcx","width":120,"height":30,"kind":"none",)"
-                                 R"("reason":"pcx-not-searched","count":0,"grfids":[],"line":null,"pixel":null,)"
-                                 R"("scale":null,"end":null,"stop":null,"evidence":null,"enough":24,"others":0,)"
-                                 R"("searched":null,"lineReading":"read","error":null})" "\n",
+                                 R"("reason":"pcx-not-searched","exit":1,"count":0,"grfids":[],"line":null,)"
+                                 R"("pixel":null,"scale":null,"end":null,"stop":null,"repeated":null,)"
+                                 R"("evidence":null,"enough":null,"others":null,"searched":null,)"
+                                 R"("line21":{"reading":"decoded","count":0,"grfids":[],"end":"repeated-colour","stop":0,)"
+                                 R"("repeated":1},"error":null,"decoder_message":null})" "\n",
                                  kExitSomeFileWithoutAList);
     strayByte.windowsToo = false;  // Windows names are UTF-16
     cases.push_back(strayByte);

@@ -5,12 +5,14 @@
 // tool's text, which the page shows folded, has an entry of its own
 // (app/PageEntry.cpp).
 #include "list/GrfidList.h"
+#include "search/AnswerJson.h"
 #include "search/FindList.h"
 #include "search/ListFinder.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstring>
+#include <string>
 
 using namespace veltrask;
 
@@ -26,6 +28,7 @@ void ReportProgress(Progress progress)
 }
 
 ListAnswer lastAnswer;
+std::string lastAnswerJson;
 
 }  // namespace
 
@@ -39,6 +42,14 @@ EMSCRIPTEN_KEEPALIVE void veltrask_answer(const char* path)
     options.showing = true;
     options.progress = ReportProgress;
     lastAnswer = FindListInFile(path, options);
+}
+
+// The answer of the last run as veltrask-find's JSON gives it for a file
+// named `name`: what the page publishes on its result.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_answer_json(const char* name)
+{
+    lastAnswerJson = AnswerJson(name, lastAnswer);
+    return lastAnswerJson.c_str();
 }
 
 // The answer of the last run, and its parts.

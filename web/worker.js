@@ -123,7 +123,8 @@ async function run(file, holdSearch) {
     // A test's way to stall a file: no step ever follows.
     if (holdSearch) await new Promise(() => {});
     module.ccall('veltrask_answer', null, ['string'], [file.name]);
-    postMessage({ result: { answer: answerOf(module), layout: listLayout(module), overview: overviewOf(module) } });
+    const json = JSON.parse(module.ccall('veltrask_answer_json', 'string', ['string'], [file.name]));
+    postMessage({ result: { answer: answerOf(module), json, layout: listLayout(module), overview: overviewOf(module) } });
     written = [];
     const exitCode = module.ccall('veltrask_console', 'number', ['string'], [file.name]);
     consoleRun = { exitCode, text: new TextDecoder().decode(new Uint8Array(written)) };

@@ -9,7 +9,7 @@ import { showOverview } from './overview.mjs';
 import { showStrip } from './strip.mjs';
 import { forget, forgetWaiting } from './supervisor.mjs';
 import {
-  announcement, answerWords, compareWords, failedWords, fileGave, hex, isSearchAnswer, listText, picturePixel, removeLabel,
+  announcement, answerWords, compareWords, failedWords, fileGave, hex, isSearchAnswer, listText, removeLabel,
   stalledWords, statusWords,
 } from './wording.mjs';
 
@@ -17,26 +17,32 @@ const results = document.getElementById('results');
 const template = document.getElementById('result-template');
 export const views = [];
 
+// The answer's JSON, as veltrask-find prints it, published on the result:
+// each field that applies, a list as its items joined by spaces, and each
+// field of an object under the object's name (line21_reading). The file's
+// name is the result's title.
+function published(json) {
+  const data = {};
+  const publish = (key, value) => {
+    if (value === null || key === 'file') return;
+    if (Array.isArray(value)) data[key] = value.join(' ');
+    else if (typeof value === 'object') for (const [field, inner] of Object.entries(value)) publish(`${key}_${field}`, inner);
+    else data[key] = String(value);
+  };
+  for (const [key, value] of Object.entries(json)) publish(key, value);
+  return data;
+}
+
 // What a result shows of the module's answer: its words, its list, the
 // line to draw magnified and where it lies, and the data published on it.
-function shownAnswer(name, answer, layout, overview) {
+function shownAnswer(name, answer, json, layout, overview) {
   const placed = answer.place !== null;
   // A line 21 that holds no list is drawn all the same, to show why.
   const line21 = answer.line21?.rgba ? answer.line21 : null;
   const strip = placed ? answer.strip : line21;
   const place = placed ? answer.place : line21 && { line: layout.listLine, pixel: 0, scale: 1 };
   const grfids = placed ? answer.strip.grfids : [];
-  // Named as veltrask-find's JSON names them; the place only where the answer has one.
-  const data = {
-    kind: answer.kind, reason: answer.reason, format: answer.format, lineReading: answer.lineReading,
-    count: grfids.length, grfids: grfids.map(hex).join(' '),
-  };
-  if (placed) {
-    Object.assign(data, {
-      ...answer.place, end: answer.strip.outcome, stop: picturePixel(answer.place, answer.strip.stopPixel),
-    });
-  }
-  if (answer.searched) data.searched = answer.rowsSearched;
+  const data = published(json);
   if (answer.searched && answer.rowsSearched < answer.height) data.partial = 'true';
   return {
     ...answerWords(answer, layout, name),
@@ -114,8 +120,8 @@ export function createView(name) {
       show('failed', unread(stalledWords(boundMs)));
     },
     // The search's answer, shown while the console tool runs.
-    answered({ answer, layout, overview }) {
-      show('done', shownAnswer(name, answer, layout, overview), layout);
+    answered({ answer, json, layout, overview }) {
+      show('done', shownAnswer(name, answer, json, layout, overview), layout);
     },
     // Settles the result with the console tool's text. The memory the
     // file's work took, and whether the next file gets a new worker, are

@@ -364,13 +364,18 @@ describe('the page served from 127.0.0.1', () => {
     // One at a time: the hang guard is for one file, not for all of them.
     for (const name of names) await chooseFiles(page, [path(name)]);
     const results = await readResults(page);
-    // The fields veltrask-find's JSON names, as the page publishes them on its answer.
-    const fields = ['kind', 'format', 'reason', 'count', 'grfids', 'line', 'pixel', 'scale', 'end', 'stop', 'searched'];
-    const published = (value) => (value === null ? undefined : Array.isArray(value) ? value.join(' ') : String(value));
+    // Every field of veltrask-find's JSON that applies, as the page publishes
+    // it on its answer: beside its own marks, nothing else.
+    const published = (fields, prefix = '') => Object.entries(fields).flatMap(([key, value]) => {
+      if (value === null || key === 'file') return [];
+      if (Array.isArray(value)) return [[prefix + key, value.join(' ')]];
+      if (typeof value === 'object') return published(value, `${prefix}${key}_`);
+      return [[prefix + key, String(value)]];
+    });
     for (const [i, answer] of finderAnswers(names).entries()) {
       const { name, answer: shown, grfids } = results[i];
-      assert.deepEqual(Object.fromEntries(fields.map((field) => [field, shown[field]])),
-        Object.fromEntries(fields.map((field) => [field, published(answer[field])])), name);
+      const { testid, partial, ...fields } = shown;
+      assert.deepEqual(fields, Object.fromEntries(published(answer)), name);
       assert.equal(grfids, answer.grfids.join('\n'), name);
     }
     assert.ok(new Set(results.map((result) => result.kind)).size === 5, 'every kind of answer among the pictures');
@@ -671,7 +676,7 @@ describe('the page served from 127.0.0.1', () => {
     const [huge, next] = await chooseFiles(page, [path('huge.pcx'), path('list.pcx')]);
     assert.match(huge.console, /\nERROR: Not enough memory to load the image\n/);
     // The search decodes a PCX line by line, down to line 21, and holds no more of it.
-    assert.deepEqual([huge.kind, huge.answer.reason, huge.answer.lineReading], ['none', 'pcx-not-searched', 'read']);
+    assert.deepEqual([huge.kind, huge.answer.reason, huge.answer.line21_reading], ['none', 'pcx-not-searched', 'decoded']);
     assert.equal(huge.strip.length, '65535');  // line 21, magnified
     assert.equal(next.console, nativeConsole('list.pcx'));
     await page.close();

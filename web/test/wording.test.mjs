@@ -37,12 +37,12 @@ const cutAt = (stopPixel, more) => line({ grfids: [three[0]], outcome: 'cut', st
 
 // [what, answer, headline, where, why]
 const cases = [
-  ['read to its zero slot', answer({ kind: 'read', lineReading: 'read', strip: line({ grfids: three }) }),
+  ['read to its zero slot', answer({ kind: 'read', lineReading: 'decoded', strip: line({ grfids: three }) }),
     '3 GRFIDs', 'Read on line 21, as the game wrote it.', ''],
-  ['read to the line\'s end', answer({ kind: 'read', lineReading: 'read', strip: line({ grfids: three, outcome: 'line-end' }) }),
+  ['read to the line\'s end', answer({ kind: 'read', lineReading: 'decoded', strip: line({ grfids: three, outcome: 'line-end' }) }),
     '3 GRFIDs', 'Read on line 21, as the game wrote it, to the line\'s end.', ''],
   ['read, cut by a palette index outside the key',
-    answer({ kind: 'read', lineReading: 'read', strip: cutAt(38, { indexes: new Uint8Array(200).fill(3) }) }),
+    answer({ kind: 'read', lineReading: 'decoded', strip: cutAt(38, { indexes: new Uint8Array(200).fill(3) }) }),
     '1 GRFID, cut short', 'Read on line 21, as the game wrote it, cut at pixel 38.',
     /^Reading stopped at pixel 38 of line 21: its colour \(palette index 3\) is not one of the key's, so the list may go on/],
   ['found, enlarged, to the picture\'s edge',
@@ -70,21 +70,21 @@ const cases = [
     answer({ kind: 'unconfirmed', ...searchedPart(100, 'unreadable'), strip: line({ grfids: [three[0]] }) }),
     /unconfirmed/, /^None found for certain/, /Only lines 0 to 99 of the picture's 480 were searched: the rest of the file could not be read\.$/],
   ['none: a PCX file whose line 21 repeats a key colour',
-    answer({ kind: 'none', format: 'pcx', reason: 'pcx-not-searched', lineReading: 'read', line21: line({ outcome: 'repeated-colour', stopPixel: 3, repeatedPixel: 7 }) }),
+    answer({ kind: 'none', format: 'pcx', reason: 'pcx-not-searched', lineReading: 'decoded', line21: line({ outcome: 'repeated-colour', stopPixel: 3, repeatedPixel: 7 }) }),
     'No GRFID list found', 'Line 21 holds no list: two of the pixels where its key would be have the same colour.',
     'PCX files are not searched: only the game writes them, and it paints the list on line 21.'],
   ['none: a PCX file too small for line 21',
     answer({ kind: 'none', format: 'pcx', reason: 'pcx-not-searched', lineReading: 'too-small' }),
     'No GRFID list found', 'The picture is too small to hold line 21.', /^PCX files are not searched/],
   ['none: line 21 holds a key and an empty list',
-    answer({ kind: 'none', lineReading: 'read', ...searchedWhole, line21: line({}) }),
+    answer({ kind: 'none', lineReading: 'decoded', ...searchedWhole, line21: line({}) }),
     'No GRFID list found', 'Line 21 holds a list\'s key, but an empty list.', /^None found by the search either/],
   ['none: line 21 cut in its first GRFID',
-    answer({ kind: 'none', lineReading: 'read', ...searchedWhole, line21: line({ outcome: 'cut', stopPixel: 20 }) }),
+    answer({ kind: 'none', lineReading: 'decoded', ...searchedWhole, line21: line({ outcome: 'cut', stopPixel: 20 }) }),
     'No GRFID list found',
     'Line 21 holds a list\'s key, but pixel 20, in its first GRFID, has a colour that is not one of the key\'s.', /^None found/],
   ['none: line 21 ends before its first GRFID',
-    answer({ kind: 'none', lineReading: 'read', ...searchedWhole, line21: line({ outcome: 'line-end' }) }),
+    answer({ kind: 'none', lineReading: 'decoded', ...searchedWhole, line21: line({ outcome: 'line-end' }) }),
     'No GRFID list found', 'Line 21 holds a list\'s key, but ends before its first GRFID.', /^None found/],
   ['none in a whole GIF: only what the search knows, that no place scored enough',
     answer({ kind: 'none', format: 'gif', width: 16000, height: 8000, searched: true, rowsSearched: 8000 }),
@@ -189,7 +189,7 @@ describe('each code the module gives has its own words', () => {
   });
 
   test('every way the game\'s reading of line 21 ends without a line', () => {
-    const readings = codeNames('LineReadingName').filter((reading) => reading !== 'read');
+    const readings = codeNames('LineReadingName').filter((reading) => reading !== 'decoded');
     assert.ok(readings.length >= 6, readings.join());
     distinct(readings.map((lineReading) => answerWords(answer({ kind: 'none', reason: 'damaged', lineReading }), layout).where));
   });
