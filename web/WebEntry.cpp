@@ -1,13 +1,12 @@
 // The page's entry to the search: thin wrappers around the one road that
 // answers for a file (search/FindList.h). Everything the page draws comes
-// from here, as codes and numbers: the answer's kind and reasons by name,
-// the lines as colours, the overview and the list's layout. The console
+// from here and AnswerParts.cpp, as codes and numbers: the answer's kind and
+// reasons by name, the lines as colours, the overview and the list's layout. The console
 // tool's text, which the page shows folded, has an entry of its own
 // (app/PageEntry.cpp).
 #include "list/GrfidList.h"
 #include "search/AnswerJson.h"
 #include "search/FindList.h"
-#include "search/ListFinder.h"
 
 #include <emscripten/emscripten.h>
 
@@ -78,54 +77,11 @@ EMSCRIPTEN_KEEPALIVE const char* veltrask_system_error()
 // 21 as the game's reading decoded it (null where it decoded nothing).
 EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_place_strip()
 {
-    const AnswerKind kind = lastAnswer.kind;
-    const bool placed = kind == AnswerKind::Read || kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed;
-    return placed ? &lastAnswer.atPlace : nullptr;
+    return HasPlace(lastAnswer) ? &lastAnswer.atPlace : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE const ShownLine* veltrask_line21() { return lastAnswer.lineRead ? &lastAnswer.line21 : nullptr; }
 
-// A shown line's parts: its pixels, their colours (null when the file gave
-// none), their palette indexes (null for a line found by colour), the list.
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_width(const ShownLine* line)
-{
-    return static_cast<uint32_t>(line->indexes.empty() ? line->rgba.size() / 4 : line->indexes.size());
-}
-EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line_rgba(const ShownLine* line)
-{
-    return line->rgba.empty() ? nullptr : line->rgba.data();
-}
-EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_line_indexes(const ShownLine* line)
-{
-    return line->indexes.empty() ? nullptr : line->indexes.data();
-}
-EMSCRIPTEN_KEEPALIVE const uint32_t* veltrask_line_grfids(const ShownLine* line) { return line->list.grfids.data(); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_grfid_count(const ShownLine* line)
-{
-    return static_cast<uint32_t>(line->list.grfids.size());
-}
-EMSCRIPTEN_KEEPALIVE const char* veltrask_line_outcome(const ShownLine* line) { return OutcomeName(line->list.outcome); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_stop_pixel(const ShownLine* line) { return line->list.stopPixel; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_line_repeated_pixel(const ShownLine* line) { return line->list.repeatedPixel; }
-
-// The whole picture small: its size, the picture's pixels to one of its
-// pixels across and down, and its RGBA pixels (null when there is none, as
-// for a picture that was not searched).
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_width() { return lastAnswer.overview.Width(); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_height() { return lastAnswer.overview.Height(); }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_overview_step() { return lastAnswer.overview.Step(); }
-EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_overview_rgba()
-{
-    return lastAnswer.overview.Empty() ? nullptr : lastAnswer.overview.Rgba().data();
-}
-
-// The list line's layout.
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_list_line() { return kListLineIndex; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_key_length() { return kDigitKeyLength; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_first_slot_start() { return kFirstSlotStart; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_slot_width() { return kSlotWidth; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_sample_step() { return kSampleStep; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_digits_per_grfid() { return kDigitsPerGrfid; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_largest_scale() { return ListFinder::kLargestScale; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_search_pixel_limit() { return kSearchPixelLimit; }
+// The whole picture small (AnswerParts.cpp reads it).
+EMSCRIPTEN_KEEPALIVE const Overview* veltrask_overview() { return &lastAnswer.overview; }
 
 }  // extern "C"

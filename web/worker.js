@@ -145,11 +145,12 @@ async function run(file, holdSearch) {
 // The module's small picture of the whole screenshot, copied out; null
 // when it made none.
 function overviewOf(module) {
-  const rgba = module._veltrask_overview_rgba();
+  const overview = module._veltrask_overview();
+  const rgba = module._veltrask_overview_rgba(overview);
   if (rgba === 0) return null;
-  const width = module._veltrask_overview_width();
-  const height = module._veltrask_overview_height();
-  return { width, height, step: module._veltrask_overview_step(), rgba: module.HEAPU8.slice(rgba, rgba + 4 * width * height) };
+  const width = module._veltrask_overview_width(overview);
+  const height = module._veltrask_overview_height(overview);
+  return { width, height, step: module._veltrask_overview_step(overview), rgba: module.HEAPU8.slice(rgba, rgba + 4 * width * height) };
 }
 
 function describe(error) {
