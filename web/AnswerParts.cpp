@@ -1,14 +1,32 @@
 // The parts of an answer that are pixels, for the JavaScript side to draw,
-// and the list's layout: read through pointers into the module's memory, as
-// codes and numbers. Shared by the search's module (PackageEntry.cpp) and
-// the page's (WebEntry.cpp).
+// read through pointers into the module's memory as codes and numbers; the
+// list's layout; and the search's progress. Shared by the search's module
+// (PackageEntry.cpp) and the page's (WebEntry.cpp).
 #include "list/GrfidList.h"
 #include "search/FindList.h"
 #include "search/ListFinder.h"
 
+#include "AnswerParts.h"
+
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
+
 using namespace veltrask;
+
+namespace {
+
+// Handed to the module's onVeltraskProgress, where the JavaScript side set one.
+EM_JS(void, PostProgress, (const char* step), {
+    if (Module['onVeltraskProgress']) Module['onVeltraskProgress'](UTF8ToString(step));
+});
+
+}  // namespace
+
+void ReportProgressToJavaScript(Progress progress)
+{
+    PostProgress(progress == Progress::SearchBegins ? "search" : "rows");
+}
 
 extern "C" {
 
@@ -46,14 +64,21 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* veltrask_overview_rgba(const Overview*
     return overview->Empty() ? nullptr : overview->Rgba().data();
 }
 
-// The list line's layout.
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_list_line() { return kListLineIndex; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_key_length() { return kDigitKeyLength; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_first_slot_start() { return kFirstSlotStart; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_slot_width() { return kSlotWidth; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_sample_step() { return kSampleStep; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_digits_per_grfid() { return kDigitsPerGrfid; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_largest_scale() { return ListFinder::kLargestScale; }
-EMSCRIPTEN_KEEPALIVE uint32_t veltrask_search_pixel_limit() { return kSearchPixelLimit; }
+// The list line's layout, as one JSON object of numbers: the line the game
+// paints it on, the key's length, the first slot's start and each slot's
+// width, the pixels sampled across a digit, the digits of a GRFID, the
+// largest block a list is searched for at, and the most pixels a picture
+// may have.
+EMSCRIPTEN_KEEPALIVE const char* veltrask_list_layout()
+{
+    static char layout[320];
+    std::snprintf(layout, sizeof layout,
+                  "{\"listLine\":%u,\"keyLength\":%u,\"firstSlotStart\":%u,\"slotWidth\":%u,\"sampleStep\":%u,"
+                  "\"digitsPerGrfid\":%u,\"largestScale\":%u,\"searchPixelLimit\":%u}",
+                  unsigned{kListLineIndex}, unsigned{kDigitKeyLength}, unsigned{kFirstSlotStart}, unsigned{kSlotWidth},
+                  unsigned{kSampleStep}, unsigned{kDigitsPerGrfid}, unsigned{ListFinder::kLargestScale},
+                  unsigned{kSearchPixelLimit});
+    return layout;
+}
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // one call answers for a file's bytes in the module's memory, read where
 // they lie, and gives the answer as veltrask-find's JSON; the pixels to
 // draw are read through AnswerParts.cpp. Prints nothing.
+#include "AnswerParts.h"
 #include "search/AnswerJson.h"
 #include "search/FindList.h"
 
@@ -12,16 +13,6 @@
 using namespace veltrask;
 
 namespace {
-
-// Each step of the search, told to the caller's onProgress, where it gave one.
-EM_JS(void, PostProgress, (const char* step), {
-    if (Module['onVeltraskProgress']) Module['onVeltraskProgress'](UTF8ToString(step));
-});
-
-void ReportProgress(Progress progress)
-{
-    PostProgress(progress == Progress::SearchBegins ? "search" : "rows");
-}
 
 // The last answer, which the pointers below point into until the next.
 ListAnswer lastAnswer;
@@ -39,7 +30,7 @@ EMSCRIPTEN_KEEPALIVE const char* veltrask_find(const char* name, const unsigned 
 {
     FindOptions options;
     options.showing = showing != 0;
-    options.progress = ReportProgress;
+    options.progress = ReportProgressToJavaScript;
     if (bytes == nullptr && size > 0) {
         lastAnswer = ListAnswer();
         lastAnswer.reason = Reason::OutOfMemory;

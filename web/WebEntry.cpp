@@ -1,10 +1,10 @@
 // The page's entry to the search: thin wrappers around the one road that
 // answers for a file (search/FindList.h). Everything the page draws comes
-// from here and AnswerParts.cpp, as codes and numbers: the answer's kind and
-// reasons by name, the lines as colours, the overview and the list's layout. The console
-// tool's text, which the page shows folded, has an entry of its own
-// (app/PageEntry.cpp).
-#include "list/GrfidList.h"
+// from here and AnswerParts.cpp, as codes and numbers: the answer's kind
+// and reasons by name, the lines as colours, the overview and the list's
+// layout. The console tool's text, which the page shows folded, has an
+// entry of its own (app/PageEntry.cpp).
+#include "AnswerParts.h"
 #include "search/AnswerJson.h"
 #include "search/FindList.h"
 
@@ -16,15 +16,6 @@
 using namespace veltrask;
 
 namespace {
-
-// Each step of the search, told to the page, which shows that the search
-// has begun and ends a worker that makes no progress for too long.
-EM_JS(void, PostProgress, (const char* step), { postMessage({progress : UTF8ToString(step)}); });
-
-void ReportProgress(Progress progress)
-{
-    PostProgress(progress == Progress::SearchBegins ? "search" : "rows");
-}
 
 ListAnswer lastAnswer;
 std::string lastAnswerJson;
@@ -39,7 +30,7 @@ EMSCRIPTEN_KEEPALIVE void veltrask_answer(const char* path)
 {
     FindOptions options;
     options.showing = true;
-    options.progress = ReportProgress;
+    options.progress = ReportProgressToJavaScript;
     lastAnswer = FindListInFile(path, options);
 }
 

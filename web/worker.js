@@ -18,6 +18,7 @@ function programModule() {
     wasmBinary: Uint8Array.from(atob(veltraskWasmBase64), (c) => c.charCodeAt(0)),
     stdout: keepByte,
     stderr: keepByte,
+    onVeltraskProgress: reportProgress,
   });
   return modulePromise;
 }
@@ -51,17 +52,9 @@ function shownLine(module, line) {
   };
 }
 
+// The list's layout, as the search gives it.
 function listLayout(module) {
-  return {
-    listLine: module._veltrask_list_line(),
-    keyLength: module._veltrask_key_length(),
-    firstSlotStart: module._veltrask_first_slot_start(),
-    slotWidth: module._veltrask_slot_width(),
-    sampleStep: module._veltrask_sample_step(),
-    digitsPerGrfid: module._veltrask_digits_per_grfid(),
-    largestScale: module._veltrask_largest_scale(),
-    searchPixelLimit: module._veltrask_search_pixel_limit(),
-  };
+  return JSON.parse(module.UTF8ToString(module._veltrask_list_layout()));
 }
 
 // The module's answer for the last file, as codes and data.

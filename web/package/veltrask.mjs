@@ -128,14 +128,5 @@ export function find(bytes, options = {}) {
 export async function listLayout(options = {}) {
   await init(options);
   const module = await core;
-  return {
-    listLine: module._veltrask_list_line(),
-    keyLength: module._veltrask_key_length(),
-    firstSlotStart: module._veltrask_first_slot_start(),
-    slotWidth: module._veltrask_slot_width(),
-    sampleStep: module._veltrask_sample_step(),
-    digitsPerGrfid: module._veltrask_digits_per_grfid(),
-    largestScale: module._veltrask_largest_scale(),
-    searchPixelLimit: module._veltrask_search_pixel_limit(),
-  };
+  return JSON.parse(module.UTF8ToString(module._veltrask_list_layout()));
 }
