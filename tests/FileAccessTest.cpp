@@ -1,10 +1,50 @@
 // Windows names through WTF-8: the wide command line's names must come back
-// as the same wide strings to open, lone surrogates included.
+// as the same wide strings to open, lone surrogates included; and a file's
+// bytes read from memory as from the file.
+#include "ScreenshotFixtures.h"
+#include "image/ByteSource.h"
 #include "image/FileAccess.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The decoders jump about: back from the end to a PCX palette, past a PNG
+// chunk, back to the start after a probe. Memory must land where the file does.
+TEST(ByteSource, MemoryReadsAndSeeksAsTheFileDoes)
+{
+    Bytes bytes(100);
+    for (size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<unsigned char>(at);
+    FILE* file = OpenAsFile(bytes);
+    veltrask::ByteSource fromFile(file);
+    veltrask::ByteSource fromMemory(bytes.data(), bytes.size());
+    const struct {
+        int64_t offset;
+        int origin;
+        size_t count;
+    } moves[] = {
+        {-10, SEEK_END, 4},  // the last bytes, as a palette is read
+        {-6, SEEK_CUR, 3},   // back from where the last read ended
+        {20, SEEK_CUR, 8},   // past a chunk
+        {96, SEEK_SET, 8},   // a read cut by the end
+        {150, SEEK_SET, 1},  // past the end: nothing
+        {0, SEEK_SET, 2},
+        {-1, SEEK_SET, 1},   // before the start: refused, and the position stays
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.offset << " from " << move.origin);
+        EXPECT_EQ(fromMemory.Seek(move.offset, move.origin), fromFile.Seek(move.offset, move.origin));
+        EXPECT_EQ(fromMemory.Tell(), fromFile.Tell());
+        unsigned char inMemory[8] = {}, inFile[8] = {};
+        ASSERT_EQ(fromMemory.ReadUpTo(inMemory, move.count), fromFile.ReadUpTo(inFile, move.count));
+        EXPECT_EQ(Bytes(inMemory, inMemory + 8), Bytes(inFile, inFile + 8));
+    }
+    EXPECT_EQ(fromMemory.SizeFromStart(), 100);
+    EXPECT_EQ(fromMemory.Tell(), 0);
+    EXPECT_FALSE(fromMemory.Failed());
+    std::fclose(file);
+}
 
 TEST(WindowsNames, TravelAsUtf8ThatAlsoCarriesLoneSurrogates)
 {
