@@ -396,6 +396,10 @@ const FinderCase kCases[] = {
     {"the example's list line alone at scale 2",
      Framed(Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 1280, 2, 0, 0, 2),
      Found{0, 0, 2, ExampleGrfids(), 0}},
+    // Its blocks end on the picture's last row: read as the rows run out.
+    {"the example's list line alone at the largest scale",
+     Framed(Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 2560, 4, 0, 0, 4),
+     Found{0, 0, 4, ExampleGrfids(), 0}},
     {"the example's list on the top row", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 8),
      Found{0, 0, 1, ExampleGrfids(), 0}},
     {"the example's list on the bottom row", Cropped(ExampleScreenshot(), 0, 0, 640, kListLineIndex + 1),
@@ -529,6 +533,8 @@ Screenshot KeyBelowButTheFirstBlock()
 
 const std::vector<uint32_t> kFourValues = {0x39C63C96, 0x6C93C369};
 const std::vector<uint32_t> kSevenValues = {0x39C1E5C6, 0x5E1C6935};
+// kFourValues with 0 for 3: the lowest value is the key's first.
+const std::vector<uint32_t> kFourValuesWithZero = {0x09C60C96, 0x6C90C069};
 
 struct EvidenceCase {
     const char* name;
@@ -662,6 +668,11 @@ const EvidenceCase kEvidenceCases[] = {
     // read again; 3 steps.
     Place("two GRFIDs of four values, three of their colours around", OwnColoursAround(kFourValues, 3),
           kListLineIndex, 0, 1, 46),
+    // The same with 0 for 3: the colour of the value 0, the key's first, is
+    // the one not around, so the digits still earn (26 here, as the rule
+    // counts these GRFIDs' new digits and steps) beside the 16 blocks.
+    Place("two GRFIDs of four values with 0, three of their colours around", OwnColoursAround(kFourValuesWithZero, 3),
+          kListLineIndex, 0, 1, 42),
     // The colour of the value 3 just past the reading's all-zero slot, in
     // the row below: not around the reading, and the digits earn as before.
     Place("two GRFIDs of four values, the fourth colour just past them", WithPixel(OwnColoursAround(kFourValues, 3),
