@@ -3,6 +3,7 @@
 #include "list/GrfidList.h"
 #include "image/CPCX.h"
 #include "image/CPNG.h"
+#include "image/ConsoleText.h"
 #include "image/FileAccess.h"
 
 #include <cerrno>
@@ -42,7 +43,7 @@ void NoteOutputFailure()
 void Print(const std::string& text)
 {
     errno = 0;
-    std::fputs(text.c_str(), stdout);
+    WriteConsoleText(text);
     NoteOutputFailure();
 }
 
@@ -86,31 +87,48 @@ void PrintListLine(const ListLineResult& result)
 
 int ConsoleExitCode(LineReading reading) { return reading == LineReading::Decoded ? kExitSuccess : kExitFailure; }
 
-int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
-{
-    return RunVeltrask(argc, argv, [&observer](FILE* file) { return ExtractGrfidsFromStream(file, observer); });
-}
+namespace {
 
-int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction)
+// The banner. Each run answers for its own writes, also where one process
+// makes several.
+void BeginRun()
 {
-    // Each run answers for its own writes, also where one process makes several.
     firstOutputError = 0;
     outputFailureReported = false;
     std::clearerr(stdout);
     PrintLine(kBanner);
     PrintLine(kRule);
-    if (argc != 2) {
-        PrintLine(kUsage);
-        return kExitFailure;
-    }
-    const char* path = argv[1];
+}
+
+int ReadScreenshotAt(const char* path, const ListLineObserver& observer)
+{
     Print("Trying to open: " + EchoablePath(path) + "\n");
     FILE* file = OpenForBinaryReading(path);
-    if (file == nullptr || extraction(file) != kExitSuccess) {
+    if (file == nullptr || ExtractGrfidsFromStream(file, observer) != kExitSuccess) {
         PrintLine(kUsage);
         return kExitFailure;
     }
     return kExitSuccess;
+}
+
+}  // namespace
+
+int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer)
+{
+    BeginRun();
+    if (argc != 2) {
+        PrintLine(kUsage);
+        return kExitFailure;
+    }
+    return ReadScreenshotAt(argv[1], observer);
+}
+
+ConsoleRun RunVeltraskToText(const char* path)
+{
+    ConsoleTextCollector collector;
+    BeginRun();
+    const int exitCode = ReadScreenshotAt(path, {});
+    return {exitCode, collector.Text()};
 }
 
 bool FlushOutput()

@@ -6,7 +6,6 @@
 #include "list/GrfidList.h"
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 constexpr int kExitSuccess = 0;
@@ -26,17 +25,19 @@ void PrintListLine(const ListLineResult& result);
 // The tool's exit code for a file whose line 21 was read so.
 int ConsoleExitCode(veltrask::LineReading reading);
 
-// How the run reads the file it opened: ExtractGrfidsFromStream, or a
-// caller's own road that prints what that would (the page's, which reads
-// each file once for the console's text and the search alike). It takes
-// the file over, and returns kExitFailure when the usage text must follow.
-using Extraction = std::function<int(FILE* file)>;
-
 // The whole run: banner, argument check, opening the file, extraction.
 // The arguments are UTF-8; on Windows WTF-8, which also carries the lone
 // surrogates a file name may hold (see FileAccess.h).
 int RunVeltrask(int argc, const char* const argv[], const ListLineObserver& observer = {});
-int RunVeltrask(int argc, const char* const argv[], const Extraction& extraction);
+
+// The run `veltrask PATH` makes, with all it would print on standard output
+// and error, in the order printed, returned instead: for a caller that
+// shows the console's text itself. Prints nothing.
+struct ConsoleRun {
+    int exitCode;
+    std::string text;
+};
+ConsoleRun RunVeltraskToText(const char* path);
 
 // Flushes standard output; false if this or any earlier write to it failed.
 // Keeps the reason of the first failure it sees for CheckOutput.

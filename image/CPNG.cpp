@@ -1,5 +1,6 @@
 #include "CPNG.h"
 
+#include "ConsoleText.h"
 #include "FileAccess.h"
 #include "PngInterlace.h"
 
@@ -60,6 +61,23 @@ bool ReadSampleColours(png_structp png, png_infop info, std::array<unsigned char
     }
     return true;
 }
+
+// libpng's own error and warning lines, worded as its default handlers word
+// them, on the console's standard error (or wherever its text is collected).
+void SayPngLine(const char* prefix, png_const_charp message)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "libpng %s: %s\n", prefix, message != nullptr ? message : "undefined");
+    WriteConsoleError(line);
+}
+
+[[noreturn]] void SayPngError(png_structp png, png_const_charp message)
+{
+    SayPngLine("error", message);
+    png_longjmp(png, 1);
+}
+
+void SayPngWarning(png_structp, png_const_charp message) { SayPngLine("warning", message); }
 
 // An interlaced image: the first six passes are kept as they come until
 // the sixth ends, when every even line is complete; the even lines are
@@ -162,9 +180,7 @@ bool CPNG::LoadFromStream(FILE* file)
 bool CPNG::Decode()
 {
     PngReading reading;
-    // The console tool sets no error or warning callbacks: libpng prints its
-    // own lines on stderr.
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SayPngError, SayPngWarning);
     if (reading.png == nullptr)
         return Fail(Failure::OutOfMemory, "ERROR: Internal PNG create read struct failure");
     png_structp png = reading.png;

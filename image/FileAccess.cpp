@@ -4,6 +4,8 @@
 
 #include "FileAccess.h"
 
+#include "ConsoleText.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -93,7 +95,7 @@ void AppendUtf8(std::string& text, uint32_t codePoint)
 bool IsHighSurrogate(char16_t unit) { return unit >= kFirstSurrogate && unit < kFirstLowSurrogate; }
 bool IsLowSurrogate(char16_t unit) { return unit >= kFirstLowSurrogate && unit <= 0xDFFF; }
 
-void ReportCannotOpen(int error) { std::printf("ERROR: Cannot open file: %s\n", std::strerror(error)); }
+void ReportCannotOpen(int error) { WriteConsoleText(std::string("ERROR: Cannot open file: ") + std::strerror(error) + "\n"); }
 
 // Why an open `file` cannot be read as a screenshot, or 0. A directory opens
 // on POSIX systems and fails only on the first read; the probes need to go
@@ -264,7 +266,7 @@ size_t ReadUpTo(FILE* file, void* bytes, size_t size, int& readError)
 
 void ReportCannotRead(int readError)
 {
-    std::printf("ERROR: Cannot read file: %s\n", std::strerror(readError));
+    WriteConsoleText(std::string("ERROR: Cannot read file: ") + std::strerror(readError) + "\n");
 }
 
 bool SeekFile(FILE* file, int64_t offset, int origin)

@@ -1,6 +1,9 @@
 #include "IIMG.h"
 
+#include "ConsoleText.h"
 #include "FileAccess.h"
+
+#include <string>
 
 IIMG::IIMG()
     : m_width(0), m_height(0), m_lines(nullptr), m_file(nullptr), m_colours(), m_hasColours(false),
@@ -48,7 +51,7 @@ void IIMG::FreeLines(unsigned char** lines, uint32_t count)
     delete[] lines;
 }
 
-void IIMG::Say(const char* line) const { std::puts(line); }
+void IIMG::Say(const char* line) const { WriteConsoleText(std::string(line) + "\n"); }
 
 bool IIMG::Fail(Failure failure, const char* line)
 {
