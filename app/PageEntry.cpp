@@ -1,22 +1,29 @@
-// The console tool's entry in the page's module: one run of it on a file,
-// whose text, on the module's standard output and error, the page shows
-// folded beside the search's answer.
+// The console tool's entry in the page: its run on one file, and the text
+// it printed, which the page shows folded beside the search's answer. The
+// page's search never comes here.
 #include "app/Driver.h"
 
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
+#include <cstddef>
+
+namespace {
+
+ConsoleRun lastRun;
+
+}  // namespace
 
 extern "C" {
 
-// The console tool's exit code; everything it printed has been written out
-// when this returns.
-EMSCRIPTEN_KEEPALIVE int veltrask_console(const char* path)
+// The console tool's exit code for the file at `path`; its text is read
+// with the two functions below, until the next run.
+EMSCRIPTEN_KEEPALIVE int veltrask_console_run(const char* path)
 {
-    const char* const arguments[] = {"veltrask", path, nullptr};
-    const int exitCode = CheckOutput(RunVeltrask(2, arguments));
-    std::fflush(stderr);
-    return exitCode;
+    lastRun = RunVeltraskToText(path);
+    return lastRun.exitCode;
 }
+
+EMSCRIPTEN_KEEPALIVE const char* veltrask_console_text() { return lastRun.text.data(); }
+EMSCRIPTEN_KEEPALIVE size_t veltrask_console_text_size() { return lastRun.text.size(); }
 
 }  // extern "C"

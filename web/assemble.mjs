@@ -1,7 +1,8 @@
 // Puts the page together as one file: web/index.html with the page's script,
-// and the worker's code (the compiled program, its wasm and web/worker.js)
-// inside it, so that it works opened from disk as well as served.
-//   node web/assemble.mjs WEB_DIR MODULE_JS OUTPUT_HTML
+// and the worker's code inside it (the JavaScript module, the console tool,
+// their wasm and web/worker.js), so that it works opened from disk as well
+// as served.
+//   node web/assemble.mjs WEB_DIR PACKAGE_DIR CONSOLE_MJS OUTPUT_HTML
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -41,13 +42,43 @@ export function pageScript(dir, parts = pageParts) {
   return script;
 }
 
-function assemble(webDir, moduleJs, output) {
-  const wasm = readFileSync(moduleJs.replace(/\.js$/, '.wasm'));
-  const worker = [
-    readFileSync(moduleJs, 'utf8'),
-    `const veltraskWasmBase64 = "${wasm.toString('base64')}";`,
+// `text` with each of `cuts` taken out, each found exactly once.
+function without(name, text, ...cuts) {
+  for (const cut of cuts) {
+    const found = text.split(cut).length - 1;
+    if (found !== 1) throw new Error(`${name}: "${cut}" found ${found} times, not once`);
+    text = text.replace(cut, '');
+  }
+  return text;
+}
+
+// The JavaScript module's wrapper, its functions made plain declarations.
+function wrapper(text) {
+  text = without('veltrask.mjs', text, "import createVeltraskCore from './veltrask-core.mjs';\n")
+    .replace(/^export (?=(async )?function )/gm, '');
+  const left = text.match(/^(import|export)\b.*/m);
+  if (left) throw new Error(`veltrask.mjs: "${left[0]}" cannot be put together`);
+  return text;
+}
+
+// The worker is one module, whose parts share its scope: the search's core
+// and the console tool as emscripten wrote them, the JavaScript module that
+// calls the core, and web/worker.js; their imports and exports are dropped.
+export function workerScript(webDir, packageDir, consoleMjs) {
+  const base64 = (file) => readFileSync(file).toString('base64');
+  return [
+    without('veltrask-core.mjs', readFileSync(join(packageDir, 'veltrask-core.mjs'), 'utf8'),
+      'export default createVeltraskCore;'),
+    without(consoleMjs, readFileSync(consoleMjs, 'utf8'), 'export default createVeltraskConsole;'),
+    wrapper(readFileSync(join(packageDir, 'veltrask.mjs'), 'utf8')),
+    `const veltraskCoreWasmBase64 = "${base64(join(packageDir, 'veltrask-core.wasm'))}";`,
+    `const veltraskConsoleWasmBase64 = "${base64(consoleMjs.replace(/\.mjs$/, '.wasm'))}";`,
     readFileSync(join(webDir, 'worker.js'), 'utf8'),
   ].join('\n');
+}
+
+function assemble(webDir, packageDir, consoleMjs, output) {
+  const worker = workerScript(webDir, packageDir, consoleMjs);
   const page = pageScript(join(webDir, 'page'));
 
   // Inside a script element, only "</script" could end it early.

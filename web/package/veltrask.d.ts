@@ -89,10 +89,12 @@ export interface FindOptions {
 }
 
 /**
- * The answer for a file's bytes. Throws a TypeError at once for a wrong argument; a file that
- * cannot be read is an answer (kind 'refused'). Rejects only where the module itself failed.
+ * The answer for a file's bytes, or for a Blob (such as a File), copied in a part at a time.
+ * Throws a TypeError at once for a wrong argument; a file that cannot be read as a picture is
+ * an answer (kind 'refused'). Rejects only where a Blob could not be read (with the browser's
+ * own error) or the module itself failed.
  */
-export function find(bytes: Bytes, options?: FindOptions): Promise<Answer>;
+export function find(bytes: Bytes | Blob, options?: FindOptions): Promise<Answer>;
 
 /** Makes the module ready; find() does it on its first call. */
 export function init(options?: { wasm?: WasmSource }): Promise<void>;
@@ -110,3 +112,9 @@ export interface ListLayout {
 
 /** The list line's layout, as the search reads it. */
 export function listLayout(options?: { wasm?: WasmSource }): Promise<ListLayout>;
+
+/**
+ * The bytes of memory the module holds (0 before it starts). WebAssembly memory never shrinks: a
+ * caller that reads many large files may start afresh once it is larger than it wants.
+ */
+export function memoryBytes(): Promise<number>;

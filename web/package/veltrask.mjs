@@ -28,6 +28,23 @@ function isBytes(value) {
   return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
 }
 
+const isBlob = (value) => typeof Blob === 'function' && value instanceof Blob;
+
+// A Blob is copied into the module's memory a part at a time, so that a
+// large file is never held twice whole.
+const blobPart = 16 * 1024 * 1024;
+async function copyIn(module, at, file) {
+  if (!isBlob(file)) {
+    module.HEAPU8.set(file instanceof ArrayBuffer ? new Uint8Array(file)
+      : new Uint8Array(file.buffer, file.byteOffset, file.byteLength), at);
+    return;
+  }
+  for (let from = 0; from < file.size; from += blobPart) {
+    const part = new Uint8Array(await file.slice(from, Math.min(file.size, from + blobPart)).arrayBuffer());
+    module.HEAPU8.set(part, at + from);  // the memory may have grown meanwhile: HEAPU8 is taken anew
+  }
+}
+
 function checkWasm(wasm) {
   if (wasm !== undefined && !isBytes(wasm) && !(wasm instanceof URL) && typeof wasm !== 'string') {
     throw new TypeError('veltrask: options.wasm must be the .wasm\'s bytes, a URL or a string');
@@ -38,7 +55,9 @@ function checkWasm(wasm) {
 // find() does it on its first call. The first call's .wasm is the one used.
 export function init(options = {}) {
   checkWasm(options.wasm);
-  core ??= wasmBytes(options.wasm).then((wasmBinary) => createVeltraskCore({ wasmBinary }));
+  // The core is handed its .wasm, so it never looks for it: its own guess,
+  // a URL beside the script, cannot even be made under a blob: URL.
+  core ??= wasmBytes(options.wasm).then((wasmBinary) => createVeltraskCore({ wasmBinary, locateFile: (file) => file }));
   // A failed start is not kept: the next call tries again.
   core.catch(() => { core = null; });
   return core.then(() => undefined);
@@ -67,17 +86,24 @@ function overviewPixels(module) {
   return { width, height, step, rgba: module.HEAPU8.slice(rgba, rgba + 4 * width * height) };
 }
 
-async function answerFor(bytes, { name = '', pixels = false, onProgress, wasm }) {
+async function answerFor(file, { name = '', pixels = false, onProgress, wasm }) {
   await init({ wasm });
   const module = await core;
-  const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes)
-    : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const at = view.length > 0 ? module._malloc(view.length) : 0;
-  if (at !== 0) module.HEAPU8.set(view, at);
+  const size = isBlob(file) ? file.size : file.byteLength;
+  // A File whose file has gone away may say it is empty: reading it is what tells.
+  if (isBlob(file) && size === 0) await file.arrayBuffer();
+  // No memory for the file is answered as such, by the search.
+  const at = size > 0 ? module._malloc(size) : 0;
+  try {
+    if (at !== 0) await copyIn(module, at, file);
+  } catch (error) {
+    module._free(at);
+    throw error;
+  }
   module.onVeltraskProgress = onProgress ?? null;
   try {
     const json = module.ccall('veltrask_find', 'number', ['string', 'number', 'number', 'number'],
-      [name, at, view.length, pixels ? 1 : 0]);
+      [name, at, size, pixels ? 1 : 0]);
     const answer = JSON.parse(module.UTF8ToString(json));
     if (pixels) {
       answer.pixels = {
@@ -97,8 +123,8 @@ async function answerFor(bytes, { name = '', pixels = false, onProgress, wasm })
   }
 }
 
-// The answer for a file's bytes (an ArrayBuffer or a view of one, such as a
-// Uint8Array or a Node.js Buffer). Options:
+// The answer for a file's bytes: an ArrayBuffer or a view of one (such as a
+// Uint8Array or a Node.js Buffer), or a Blob (such as a File). Options:
 //   name        the file's name, as the answer's `file` gives it ('' by default)
 //   pixels      also the pixels to draw: the line read at the answer's place,
 //               line 21 as the game's reading decoded it, and the whole
@@ -106,10 +132,13 @@ async function answerFor(bytes, { name = '', pixels = false, onProgress, wasm })
 //   onProgress  called with 'search' as the search of the whole picture
 //               begins, and 'rows' now and then as it goes on
 //   wasm        the .wasm's bytes, or its URL, for the first call
-// Throws a TypeError at once for a wrong argument; rejects only where the
+// Throws a TypeError at once for a wrong argument; rejects only where a
+// Blob could not be read (with the browser's own error), or where the
 // module itself failed (then the next call starts a new one).
 export function find(bytes, options = {}) {
-  if (!isBytes(bytes)) throw new TypeError('veltrask: find() takes the file\'s bytes: an ArrayBuffer or a view of one');
+  if (!isBytes(bytes) && !isBlob(bytes)) {
+    throw new TypeError('veltrask: find() takes the file\'s bytes: an ArrayBuffer, a view of one, or a Blob');
+  }
   if (options === null || typeof options !== 'object') throw new TypeError('veltrask: options must be an object');
   const { name = '', pixels = false, onProgress } = options;
   if (typeof name !== 'string') throw new TypeError('veltrask: options.name must be a string');
@@ -129,4 +158,13 @@ export async function listLayout(options = {}) {
   await init(options);
   const module = await core;
   return JSON.parse(module.UTF8ToString(module._veltrask_list_layout()));
+}
+
+// The bytes of memory the module holds, 0 before it starts. A WebAssembly
+// memory grows and never shrinks: a caller that reads many large files may
+// start afresh (in a new worker, say) once it is larger than it wants.
+export async function memoryBytes() {
+  if (core === null) return 0;
+  const module = await core;
+  return module.HEAPU8.length;
 }

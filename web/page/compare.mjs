@@ -1,19 +1,19 @@
 // The lists compared: every GRFID of any of them, a column a list, each
 // GRFID's place in each list or a dash, the rows that differ shaded, one
 // sentence above; copied as tab-separated text.
-import { comparisonSummary, compareWords, hex } from './wording.mjs';
+import { comparisonSummary, compareWords } from './wording.mjs';
 
-// The table for `lists` ({ name, grfids, cut } each): its head, a row a
-// GRFID in the order first seen (its places in each list, 1 first, or null
-// where it is missing, and whether it is in all), and the sentence, which
-// names the files `withoutList`.
+// The table for `lists` ({ name, grfids, cut } each, the GRFIDs as the
+// answer writes them): its head, a row a GRFID in the order first seen (its
+// places in each list, 1 first, or null where it is missing, and whether it
+// is in all), and the sentence, which names the files `withoutList`.
 export function compareLists(lists, withoutList = []) {
   const all = [];
   for (const { grfids } of lists) for (const id of grfids) if (!all.includes(id)) all.push(id);
   const places = lists.map(({ grfids }) => new Map(grfids.map((id, i) => [id, i + 1])));
   const inAll = (id) => places.every((place) => place.has(id));
   const shared = (grfids) => grfids.filter(inAll).join();
-  const rows = all.map((id) => ({ grfid: hex(id), places: places.map((place) => place.get(id) ?? null), inAll: inAll(id) }));
+  const rows = all.map((id) => ({ grfid: id, places: places.map((place) => place.get(id) ?? null), inAll: inAll(id) }));
   return {
     head: [compareWords.grfid, ...lists.map(compareWords.column), compareWords.inAll],
     rows,

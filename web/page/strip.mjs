@@ -1,7 +1,7 @@
 // The magnified line: a list line drawn square by square in the file's own
 // colours, the key labelled, each GRFID outlined and where reading stopped
 // framed in red.
-import { digit, hex, picturePixel, stripHint, stripLabels, stripWords } from './wording.mjs';
+import { digit, picturePixel, stripHint, stripLabels, stripWords } from './wording.mjs';
 
 // The pixels to mark where decoding stopped, as [first pixel, count] pairs.
 function stopMarks({ outcome, stopPixel, repeatedPixel, width }, { slotWidth }) {
@@ -177,7 +177,7 @@ class Strip {
       g.lineWidth = 2;
       g.strokeStyle = stripColours.slot;
       g.strokeRect(left(x) + 1, lineTop - 3, slotWidth * cell - 2, lineHeight + 6);
-      const label = slot < line.grfids.length ? hex(line.grfids[slot])
+      const label = slot < line.grfids.length ? line.grfids[slot]
         : line.outcome === 'zero-slot' ? stripLabels.zeroSlot : stripLabels.cutSlot;
       const half = g.measureText(label).width / 2 + 2;
       const seenLeft = Math.max(left(x), seenFrom) + half;

@@ -3,9 +3,9 @@
 // Every file settles. The page watches its worker: a file on which the
 // worker makes no progress for `stallBound` is ended with the worker, and
 // the next file gets a new one; so does the file after one that failed, or
-// whose work took more memory than `memoryBound` (the module's, which never
-// shrinks, and the file's copy), which only ending the worker gives back to
-// the system at once.
+// whose work took more memory than `memoryBound` (the two modules', which
+// never shrink), which only ending the worker gives back to the system at
+// once.
 //
 // A file is handed over with its view, which hears `reading(worker)`, then
 // `answered(result)` as soon as the search has answered, then one of
@@ -29,16 +29,19 @@ const hookNumber = (name, otherwise) => {
 // (BENCHMARKS.md); six times that leaves room for a slow machine. A stuck
 // file costs no more than this.
 const stallBound = hookNumber('stall-ms', 60000);
-// The module starts with 16 MiB; a screenshot of up to 1920 x 1080 in any
-// kind, or a 4K PNG, takes less than 64 MiB all told, and keeps its worker.
+// The search's module and the console tool's start with 16 MiB each; a
+// screenshot of up to 1920 x 1080 in any kind, or a 4K PNG, takes them to
+// less than 64 MiB all told, and keeps its worker.
 // Past that, a new worker costs a few hundred ms, next to seconds for such
 // a file, and gives back what it took.
 const memoryBound = hookNumber('memory-mib', 64) * 1024 * 1024;
 const heldName = hooks.get('hold-search');
 const isHeld = (file) => heldName === '' || heldName === file.name;
 
-const workerSource = URL.createObjectURL(
-  new Blob([document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
+// The worker is a module, started from a data: URL: Chromium starts no
+// module worker from a blob: URL in a page opened from disk.
+const workerSource = `data:text/javascript;charset=utf-8,${encodeURIComponent(
+  document.getElementById('worker-source').textContent)}`;
 
 const queue = [];
 let current = null;
@@ -49,7 +52,7 @@ let watchdog = null;
 // A new worker starts its module at once, while files are still being chosen.
 function startWorker() {
   worker?.terminate();
-  worker = new Worker(workerSource);
+  worker = new Worker(workerSource, { type: 'module' });
   workerNumber += 1;
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => {

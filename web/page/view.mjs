@@ -9,7 +9,7 @@ import { showOverview } from './overview.mjs';
 import { showStrip } from './strip.mjs';
 import { forget, forgetWaiting } from './supervisor.mjs';
 import {
-  announcement, answerWords, compareWords, failedWords, fileGave, hex, isSearchAnswer, listText, removeLabel,
+  announcement, answerWords, compareWords, failedWords, fileGave, isSearchAnswer, listText, removeLabel,
   stalledWords, statusWords,
 } from './wording.mjs';
 
@@ -20,8 +20,8 @@ export const views = [];
 // The answer's JSON, as veltrask-find prints it, published on the result:
 // each field that applies, a list as its items joined by spaces, and each
 // field of an object under the object's name (line21_reading). The file's
-// name is the result's title.
-function published(json) {
+// name is the result's title; the pixels are drawn.
+function published({ pixels, ...json }) {
   const data = {};
   const publish = (key, value) => {
     if (value === null || key === 'file') return;
@@ -33,28 +33,37 @@ function published(json) {
   return data;
 }
 
+// A line to draw magnified, in its own pixels: its colours, and what was
+// read on it (`reading`'s end, stop and repeated, which are the picture's
+// pixels at `place`). Null for a line without colours.
+function lineToDraw(pixels, { grfids, end, stop, repeated }, { pixel, scale }) {
+  if (!pixels?.rgba) return null;
+  const own = (x) => (x === null ? 0 : (x - pixel) / scale);
+  return { ...pixels, grfids, outcome: end, stopPixel: own(stop), repeatedPixel: own(repeated) };
+}
+
 // What a result shows of the module's answer: its words, its list, the
 // line to draw magnified and where it lies, and the data published on it.
-function shownAnswer(name, answer, json, layout, overview) {
-  const placed = answer.place !== null;
+function shownAnswer(name, answer, layout) {
+  const placed = answer.line !== null;
+  const place = placed ? { line: answer.line, pixel: answer.pixel, scale: answer.scale } : null;
   // A line 21 that holds no list is drawn all the same, to show why.
-  const line21 = answer.line21?.rgba ? answer.line21 : null;
-  const strip = placed ? answer.strip : line21;
-  const place = placed ? answer.place : line21 && { line: layout.listLine, pixel: 0, scale: 1 };
-  const grfids = placed ? answer.strip.grfids : [];
-  const data = published(json);
-  if (answer.searched && answer.rowsSearched < answer.height) data.partial = 'true';
+  const line21Place = { line: layout.listLine, pixel: 0, scale: 1 };
+  const line21 = answer.line21?.reading === 'decoded' ? lineToDraw(answer.pixels.line21, answer.line21, line21Place) : null;
+  const strip = placed ? lineToDraw(answer.pixels.line, answer, place) : line21;
+  const data = published(answer);
+  if (answer.searched !== null && answer.searched < answer.height) data.partial = 'true';
   return {
     ...answerWords(answer, layout, name),
     kind: answer.kind,
-    grfids,
-    end: placed ? answer.strip.outcome : undefined,
-    strip: strip?.rgba ? strip : null,
-    place,
+    grfids: answer.grfids,
+    end: placed ? answer.end : undefined,
+    strip,
+    place: placed ? place : line21 && line21Place,
     searchLine: placed && isSearchAnswer(answer.kind),
     // Every picture that was decoded is shown small; only a place is framed.
-    overview,
-    overviewPlace: placed ? answer.place : null,
+    overview: answer.pixels.overview,
+    overviewPlace: place,
     data,
   };
 }
@@ -120,8 +129,8 @@ export function createView(name) {
       show('failed', unread(stalledWords(boundMs)));
     },
     // The search's answer, shown while the console tool runs.
-    answered({ answer, json, layout, overview }) {
-      show('done', shownAnswer(name, answer, json, layout, overview), layout);
+    answered({ answer, layout }) {
+      show('done', shownAnswer(name, answer, layout), layout);
     },
     // Settles the result with the console tool's text. The memory the
     // file's work took, and whether the next file gets a new worker, are
@@ -161,7 +170,7 @@ export function createView(name) {
     part('.why').textContent = answer.why.join(' ');
     if (answer.grfids.length > 0) {
       part('.list-row').classList.remove('hidden');
-      part('.grfids').textContent = answer.grfids.map(hex).join('\n');
+      part('.grfids').textContent = answer.grfids.join('\n');
       part('.cut-mark').classList.toggle('hidden', answer.end !== 'cut');
       part('.unconfirmed-mark').classList.toggle('hidden', answer.kind !== 'unconfirmed');
     }

@@ -2,17 +2,13 @@
 // alone: never from the console text, which echoes the file's name and so
 // could say anything.
 
-// GRFIDs are 32-bit ids: 8 hex digits each, wherever the page shows them.
-export function hex(value) {
-  return value.toString(16).toUpperCase().padStart(8, '0');
-}
-
 export const digit = (value) => value.toString(16).toUpperCase();
 
 export const grfidCount = (n) => `${n} GRFID${n === 1 ? '' : 's'}`;
 
-// A pixel of the picture, from a pixel of the line read.
+// A pixel of the picture, from a pixel of the line read, and back.
 export const picturePixel = ({ pixel, scale }, x) => pixel + x * scale;
+const linePixel = ({ pixel, scale }, x) => (x - pixel) / scale;
 
 // A pixel's colour as a person can check it: its palette index where the
 // file has one, otherwise its colour in hex.
@@ -41,11 +37,12 @@ const restNotSearched = {
   unreadable: 'the rest of the file could not be read',
   'unread-variant': 'the rest is of a kind the page does not read',
 };
-const isPartial = ({ searched, rowsSearched, height }) => searched && rowsSearched < height;
+const isPartial = ({ searched, height }) => searched !== null && searched < height;
 
-// The answer at the top of a result, for the module's `answer`: a headline,
-// where the list is or why there is none, and what else a person should
-// know. Every place is in the picture's own pixels.
+// The answer at the top of a result, for the module's `answer` (the JSON
+// veltrask-find prints, with the pixels read): a headline, where the list is
+// or why there is none, and what else a person should know. Every place is
+// in the picture's own pixels, as the answer gives them.
 export function answerWords(answer, layout, name = '') {
   switch (answer.kind) {
     case 'read': return readWords(answer);
@@ -58,15 +55,15 @@ export function answerWords(answer, layout, name = '') {
 
 const noneHeadline = 'No GRFID list found';
 
-function listHeadline({ strip }) {
-  return `${grfidCount(strip.grfids.length)}${strip.outcome === 'cut' ? ', cut short' : ''}`;
+function listHeadline({ grfids, end }) {
+  return `${grfidCount(grfids.length)}${end === 'cut' ? ', cut short' : ''}`;
 }
 
 // How reading ended, said after where the list is: a list found by the
 // search that reaches the end of its line reaches the picture's edge.
-function ending({ kind, strip, place }) {
-  switch (strip.outcome) {
-    case 'cut': return `, cut at pixel ${picturePixel(place, strip.stopPixel)}`;
+function ending({ kind, end, stop }) {
+  switch (end) {
+    case 'cut': return `, cut at pixel ${stop}`;
     case 'line-end': return isSearchAnswer(kind) ? ', to the picture\'s edge' : ', to the line\'s end';
     default: return '';
   }
@@ -74,29 +71,31 @@ function ending({ kind, strip, place }) {
 
 const drawnAs = ({ scale }) => (scale > 1 ? `, each pixel drawn ${scale} x ${scale}` : '');
 
-function cutSentences({ strip, place }) {
-  if (strip.outcome !== 'cut') return [];
-  return [`Reading stopped at pixel ${picturePixel(place, strip.stopPixel)} of line ${place.line}: its colour ` +
-    `(${colourName(strip, strip.stopPixel)}) is not one of the key's, so the list may go on past what the picture ` +
-    'shows (under a pointer, or past the edge of a capture or a frame).'];
+// The cut pixel's colour is in the line read, which is in its own pixels.
+function cutSentences(answer) {
+  const { end, stop, line, pixels } = answer;
+  if (end !== 'cut') return [];
+  return [`Reading stopped at pixel ${stop} of line ${line}: its colour ` +
+    `(${colourName(pixels.line, linePixel(answer, stop))}) is not one of the key's, so the list may go on past what ` +
+    'the picture shows (under a pointer, or past the edge of a capture or a frame).'];
 }
 
 function partialSentences(answer) {
   if (!isPartial(answer)) return [];
-  return [`Only lines 0 to ${answer.rowsSearched - 1} of the picture's ${answer.height} were searched: ` +
+  return [`Only lines 0 to ${answer.searched - 1} of the picture's ${answer.height} were searched: ` +
     `${restNotSearched[answer.reason] ?? restNotSearched.damaged}.`];
 }
 
 function readWords(answer) {
   return {
     headline: listHeadline(answer),
-    where: `Read on line ${answer.place.line}, as the game wrote it${ending(answer)}.`,
+    where: `Read on line ${answer.line}, as the game wrote it${ending(answer)}.`,
     why: cutSentences(answer),
   };
 }
 
 function foundWords(answer) {
-  const { place, others } = answer;
+  const { line, pixel, others } = answer;
   const why = cutSentences(answer);
   if (others > 0) {
     why.push(`${others} other place${others === 1 ? '' : 's'} also look${others === 1 ? 's' : ''} like a list; ` +
@@ -104,7 +103,7 @@ function foundWords(answer) {
   }
   return {
     headline: listHeadline(answer),
-    where: `Found by the search on line ${place.line} from pixel ${place.pixel}${drawnAs(place)}${ending(answer)}.`,
+    where: `Found by the search on line ${line} from pixel ${pixel}${drawnAs(answer)}${ending(answer)}.`,
     why: [...why, ...partialSentences(answer)],
   };
 }
@@ -113,16 +112,16 @@ function foundWords(answer) {
 // apart from a found list for a person who knows the list is short to check
 // by eye: none found comes first.
 function unconfirmedWords(answer, layout) {
-  const { place, strip, evidence, enoughEvidence } = answer;
+  const { line, pixel, grfids, evidence, enough } = answer;
   return {
-    headline: `No GRFID list found for certain; ${grfidCount(strip.grfids.length)} unconfirmed, below`,
-    where: `None found for certain: the place that looks most like a list, on line ${place.line} from pixel ` +
-      `${place.pixel}${drawnAs(place)}${ending(answer)}, stands out too little from the picture around it to be ` +
+    headline: `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`,
+    where: `None found for certain: the place that looks most like a list, on line ${line} from pixel ` +
+      `${pixel}${drawnAs(answer)}${ending(answer)}, stands out too little from the picture around it to be ` +
       'sure it is one.',
     why: [
       lineSentence(answer, layout),
       'How little: a painted list stands out from the pixels around it, and its digits change as a list\'s do; ' +
-        `this place scores ${evidence} of the ${enoughEvidence} points the search asks of a list. A list of one or ` +
+        `this place scores ${evidence} of the ${enough} points the search asks of a list. A list of one or ` +
         'two GRFIDs in colours the picture is full of often scores too little: if you know your list is this ' +
         'short, check the GRFIDs below against the game.',
       ...cutSentences(answer),
@@ -131,22 +130,23 @@ function unconfirmedWords(answer, layout) {
   };
 }
 
-// Why line 21 gave no list, as the game's reading of it came to.
-function lineSentence({ line21, lineReading }, { listLine }) {
-  if (line21) {
-    switch (line21.outcome) {
+// Why line 21 gave no list, as the game's reading of it came to; only PNG
+// and PCX files have one.
+function lineSentence({ line21 }, { listLine }) {
+  if (line21?.reading === 'decoded') {
+    switch (line21.end) {
       case 'repeated-colour':
         return `Line ${listLine} holds no list: two of the pixels where its key would be have the same colour.`;
       case 'zero-slot':
         return `Line ${listLine} holds a list's key, but an empty list.`;
       case 'cut':
-        return `Line ${listLine} holds a list's key, but pixel ${line21.stopPixel}, in its first GRFID, has a ` +
+        return `Line ${listLine} holds a list's key, but pixel ${line21.stop}, in its first GRFID, has a ` +
           'colour that is not one of the key\'s.';
       default:
         return `Line ${listLine} holds a list's key, but ends before its first GRFID.`;
     }
   }
-  switch (lineReading) {
+  switch (line21?.reading) {
     case 'unsupported-kind':
       return `It is not a 256-colour picture as the game saves them, so line ${listLine} was not read as the game ` +
         'writes it.';
@@ -163,10 +163,10 @@ const pcxSentence = ({ listLine }) =>
 
 // What the search did, where it found nothing.
 function noneSentence(answer, layout) {
-  const { format, width, height, rowsSearched, reason } = answer;
+  const { format, width, height, searched, reason } = answer;
   if (reason === 'pcx-not-searched') return pcxSentence(layout);
   if (isPartial(answer)) {
-    const lines = `None found by the search in the first ${rowsSearched} of the ${height} lines of this ` +
+    const lines = `None found by the search in the first ${searched} of the ${height} lines of this ` +
       `${formatName(format)} file`;
     return reason === 'damaged' || !(reason in restNotSearched)
       ? `${lines}, all that could be read: it is damaged after them.`
@@ -197,7 +197,7 @@ function refusalSentence(answer, layout, fileName) {
   switch (reason) {
     case 'empty': return 'The file is empty.';
     case 'unreadable':
-      return `The file could not be read${answer.systemError ? ` (${answer.systemError})` : ''}.`;
+      return `The file could not be read${answer.error ? ` (${answer.error})` : ''}.`;
     case 'lossy':
       return `A ${name} file changes colours as it is saved, so the list's exact colours are lost and the picture ` +
         'was not searched: take the screenshot again and keep it as PNG (as the game saves it), or paste it ' +
@@ -208,6 +208,7 @@ function refusalSentence(answer, layout, fileName) {
     // Only a stream is read so far; the page is handed whole files.
     case 'too-long':
       return `This stream is longer than a ${name} picture of ${size} pixels can be, so it was not searched.`;
+    // A file whose size was not yet known has a null width.
     case 'out-of-memory':
       return width > 0 ? `This ${size} picture is too large for the memory this page may use.`
         : 'This file is too large for the memory this page may use.';
@@ -216,7 +217,7 @@ function refusalSentence(answer, layout, fileName) {
         ? 'This PCX file is of a kind the page does not read: it reads 256-colour PCX files, as the game saves them.'
         : `This ${name} file is of a kind the page does not read (an animation, say), so it was not searched.`;
     case 'damaged':
-      if (answer.lineReading === 'read-failed') return `This ${name} file could not be read to its end.`;
+      if (answer.line21?.reading === 'read-failed') return `This ${name} file could not be read to its end.`;
       return format === 'pcx' ? 'This PCX file is damaged or cut short.'
         : `This ${name} file is damaged or cut short before any of its lines, so it was not searched.`;
     default: {
@@ -258,16 +259,17 @@ export const announcement = (name, { headline, where }) => `${name}: ${headline}
 
 export const removeLabel = (name) => `Remove the result of ${name}`;
 
-// A list as it is copied: 8 hex digits a line, and a list cut short or
-// unconfirmed says so.
+// A list as it is copied: a GRFID a line, as the answer writes them (8 hex
+// digits), and a list cut short or unconfirmed says so.
 export function listText({ kind, grfids, end }) {
   if (grfids.length === 0) return 'none found';
-  return grfids.map(hex).join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '') +
+  return grfids.join('\n') + (end === 'cut' ? '\n… cut short: the list may go on' : '') +
     (kind === 'unconfirmed' ? '\n… unconfirmed: too little to tell from the picture' : '');
 }
 
-// Where reading stopped on a line, in the picture's pixels. A line the
-// search read ends at the picture's edge; line 21 at the line's end.
+// Where reading stopped on a line shown magnified, which is in its own
+// pixels, said in the picture's. A line the search read ends at the
+// picture's edge; line 21 at the line's end.
 export function stopSentence(line, place, searchLine) {
   const { outcome, stopPixel, repeatedPixel } = line;
   const x = picturePixel(place, stopPixel);

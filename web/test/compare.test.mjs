@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { compareLists, comparisonText } from '../page/compare.mjs';
 
-const [A, B, C, D] = [0x4D470101, 0xDEADBEEF, 0x12345678, 0x42];
+const [A, B, C, D] = ['4D470101', 'DEADBEEF', '12345678', '00000042'];
+// A list as the view hands it over, its GRFIDs as the answer writes them.
 const list = (name, grfids, cut = false) => ({ name, grfids, cut });
 
 // [what, lists, summary, rows as [GRFID, places..., in all]]

@@ -81,6 +81,14 @@ describe('the JavaScript module', () => {
     assert.deepEqual(await veltrask.find(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)), bare);
   });
 
+  test('reads a Blob as it reads the same bytes, a part at a time', async () => {
+    // Past the first part: zeros after the picture's end take it over 16 MiB.
+    const bytes = Buffer.concat([readFileSync(join(files, 'example-window.png')), Buffer.alloc(17 << 20)]);
+    const fromBytes = await veltrask.find(bytes, { name: 'long.png' });
+    assert.equal(fromBytes.kind, 'found');
+    assert.deepEqual(await veltrask.find(new Blob([bytes]), { name: 'long.png' }), fromBytes);
+  });
+
   test('only a wrong argument throws; a file it cannot read is an answer', async () => {
     assert.throws(() => veltrask.find('shot.png'), TypeError);
     assert.throws(() => veltrask.find(new Uint8Array(4), { name: 7 }), TypeError);

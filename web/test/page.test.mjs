@@ -182,7 +182,7 @@ describe('the page served from 127.0.0.1', () => {
     // The zero slot after the list is marked; a slot of the list is not.
     assert.ok(await isMarked(page, 2, results[2].strip, zeroSlot(3) + 4));
     assert.ok(!(await isMarked(page, 2, results[2].strip, 20)));
-    assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('blob:')), []);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !/^(blob|data):/.test(url)), []);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -323,15 +323,16 @@ describe('the page served from 127.0.0.1', () => {
   });
 
   test('after a file whose work took more memory than the bound, the next file gets a new worker', async () => {
-    // The bound lowered to 20 MiB: the module starts with 16, and the 5120 x
-    // 3840 palette picture takes it past 20.
-    const { page } = await openPage(`${server.url}?memory-mib=20`);
+    // The bound lowered to 38 MiB: the search's module and the console's start
+    // with 16 each, and the console's decoding of the 5120 x 3840 palette
+    // picture takes them past 38.
+    const { page } = await openPage(`${server.url}?memory-mib=38`);
     const names = ['list.pcx', 'example-8x-palette.png', 'list.pcx', 'list.pcx'];
     const [small, big, afterBig, afterSmall] = await chooseFiles(page, names.map(path));
     assert.equal(big.console, nativeConsole('example-8x-palette.png'));
-    assert.ok(Number(small.workMib) <= 20 && Number(big.workMib) > 20, `${small.workMib}, ${big.workMib} MiB`);
+    assert.ok(Number(small.workMib) <= 38 && Number(big.workMib) > 38, `${small.workMib}, ${big.workMib} MiB`);
     assert.deepEqual([small.worker, big.worker, afterBig.worker, afterSmall.worker], ['1', '1', '2', '2']);
-    assert.ok(Number(afterBig.workMib) <= 20, `${afterBig.workMib} MiB`);
+    assert.ok(Number(afterBig.workMib) <= 38, `${afterBig.workMib} MiB`);
     assert.equal(afterBig.console, nativeConsole('list.pcx'));
     await page.close();
   });
@@ -1079,7 +1080,7 @@ describe('the page opened from disk', () => {
     assert.equal(example.console, nativeConsole('screenshot.png'));
     assert.notEqual(example.strip, null);
     assert.equal(capture.grfids, ids(fixtures['example-window.png'].grfids));
-    assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
+    assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url)), []);
     assert.deepEqual(problems, []);
     // For the README: a list read on line 21, and one found in a window
     // capture; the view as tall as the page, so that every strip is drawn.
