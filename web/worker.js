@@ -27,17 +27,28 @@ function reportProgress(step) {
 const pixelBuffers = ({ line, line21, overview }) =>
   [line?.rgba, line?.indexes, line21?.rgba, line21?.indexes, overview?.rgba].filter(Boolean).map((bytes) => bytes.buffer);
 
-// The console tool's run on `file`, read where it lies: the file sits under
-// its own name in a folder that holds only it, which goes away after the
-// run. Whether the tool's module failed to put its folder back is told too.
-function runConsole(program, file) {
+// A file up to this size is read once, here, for the search and the
+// console tool alike; a larger one is read where it lies, in parts, so that
+// it is never held whole twice over.
+const copyLimit = 256 * 1024 * 1024;
+
+// The console tool's run on `file` (its `bytes`, where they were read): the
+// file sits under its own name in a folder that holds only it, which goes
+// away after the run. Whether the tool's module failed to put its folder
+// back is told too.
+function runConsole(program, file, bytes) {
   const { FS } = program;
   FS.mkdir('/input');
+  const path = `/input/${file.name}`;
   let mounted = false;
   let moduleFailed = false;
   try {
-    FS.mount(program.WORKERFS, { files: [file] }, '/input');
-    mounted = true;
+    if (bytes) {
+      FS.writeFile(path, bytes, { canOwn: true });
+    } else {
+      FS.mount(program.WORKERFS, { files: [file] }, '/input');
+      mounted = true;
+    }
     FS.chdir('/input');
     const exitCode = program.ccall('veltrask_console_run', 'number', ['string'], [file.name]);
     const at = program._veltrask_console_text();
@@ -47,6 +58,7 @@ function runConsole(program, file) {
     try {
       FS.chdir('/');
       if (mounted) FS.unmount('/input');
+      else if (FS.analyzePath(path).exists) FS.unlink(path);
       FS.rmdir('/input');
     } catch {
       moduleFailed = true;
@@ -57,15 +69,18 @@ function runConsole(program, file) {
 // Posts the search's answer for `file` as soon as it is there; then returns
 // the console tool's text, with what the page needs to decide whether this
 // worker is kept for the next file: whether a module failed, and the memory
-// the two modules hold (which never shrinks).
+// the file's work took (the two modules', which never shrink, and the
+// file's copy, which the worker's heap may hold long after).
 async function run(file, holdSearch) {
   const [layout, program] = await started;
   reportProgress('module');
   // A test's way to stall a file: no step ever follows.
   if (holdSearch) await new Promise(() => {});
-  const answer = await find(file, { name: file.name, pixels: true, onProgress: reportProgress, wasm: coreWasm });
+  const bytes = file.size <= copyLimit ? new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)) : null;
+  const answer = await find(bytes ?? file, { name: file.name, pixels: true, onProgress: reportProgress, wasm: coreWasm });
   postMessage({ result: { answer, layout } }, pixelBuffers(answer.pixels));
-  return { ...runConsole(program, file), workBytes: (await memoryBytes()) + program.HEAPU8.length };
+  const ran = runConsole(program, file, bytes);
+  return { ...ran, workBytes: (await memoryBytes()) + program.HEAPU8.length + (bytes?.length ?? 0) };
 }
 
 function describe(error) {
