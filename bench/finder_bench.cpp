@@ -1,10 +1,12 @@
 // The finder's cost beside libpng's: paints true-colour pictures, a
 // screenshot-like one (flat panels, lines of text, the list inside a
-// window's frame), random noise, and 16384 x 1024 rows of keys whose
-// readings are long and short by turns (the hardest rows known for the
-// finder, a small PNG), writes each as an RGB PNG with the tests' file
-// writer, and times, in this process, libpng decoding that PNG row by row
-// and the finder going through its rows.
+// window's frame), random noise, and crafted rows, the hardest known for
+// the finder, each a small PNG: keys whose readings are long and short by
+// turns, ever-longer lists, and keys each followed by a slot of their own
+// colours (every row alike, or each shifted from the one above), writes
+// each as an RGB PNG with the tests' file writer, and times, in this
+// process, libpng decoding that PNG row by row and the finder going through
+// its rows.
 //
 //   finder_bench [RUNS] [WIDTH HEIGHT]     (defaults: 7, 3840 x 2160)
 //
@@ -204,6 +206,8 @@ int main(int argc, char* argv[])
     const Bytes noise = Noise(width, height);
     const Screenshot alternating = AlternatingReadings(16384, 1024);
     const Screenshot everLonger = EverLongerLists(16384, 2039);
+    const Screenshot keysAndSlots = KeysAndShuffledSlots(16384, 1024);
+    const Screenshot keysAndSlotsShifted = KeysAndShuffledSlots(16384, 1024, 1);
 #ifndef FINDER_BENCH_NO_PNG
     Measure("screenshot-like", RgbaPixels(screenshot), PngFile(screenshot, trueColour), width, runs);
     Measure("noise", noise, RgbPngFromRgba(width, height, noise), width, runs);
@@ -212,12 +216,19 @@ int main(int argc, char* argv[])
             alternating.width, runs);
     Measure("ever-longer lists, 16384 x 2039", RgbaPixels(everLonger), PngFile(everLonger, trueColour),
             everLonger.width, runs);
+    Measure("keys and shuffled slots, 16384 x 1024", RgbaPixels(keysAndSlots), PngFile(keysAndSlots, trueColour),
+            keysAndSlots.width, runs);
+    Measure("keys and shuffled slots, each row shifted, 16384 x 1024", RgbaPixels(keysAndSlotsShifted),
+            PngFile(keysAndSlotsShifted, trueColour), keysAndSlotsShifted.width, runs);
 #else
     Measure("screenshot-like", RgbaPixels(screenshot), {}, width, runs);
     Measure("noise", noise, {}, width, runs);
     Measure("noise of 256 colours", RgbaPixels(paletteNoise), {}, width, runs);
     Measure("alternating readings, 16384 x 1024", RgbaPixels(alternating), {}, alternating.width, runs);
     Measure("ever-longer lists, 16384 x 2039", RgbaPixels(everLonger), {}, everLonger.width, runs);
+    Measure("keys and shuffled slots, 16384 x 1024", RgbaPixels(keysAndSlots), {}, keysAndSlots.width, runs);
+    Measure("keys and shuffled slots, each row shifted, 16384 x 1024", RgbaPixels(keysAndSlotsShifted), {},
+            keysAndSlotsShifted.width, runs);
 #endif
     return 0;
 }

@@ -137,6 +137,8 @@ void ListFinder::AddRow(const unsigned char* rgba)
     if (y >= kRowsKept)
         CopyWaitingSamples(y - kRowsKept);  // the row this one takes the place of
     std::memcpy(m_rows.data() + static_cast<size_t>(y % kRowsKept) * m_width, rgba, static_cast<size_t>(m_width) * 4);
+    m_sameAsAbove[y % kRowsKept] =
+        y > 0 && std::memcmp(Row(y), Row(y - 1), static_cast<size_t>(m_width) * sizeof(Colour)) == 0;
     FindKeyShapes(y);
     // Blocks of scale s whose top row is y - s have the row below them now.
     for (uint32_t scale = 1; scale <= kLargestScale && scale <= y; ++scale)
@@ -229,6 +231,10 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     // of the line before say nothing of this one.
     std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
     m_lastKeyEnd[scale] = 0;
+    if (m_sameAsAbove[top % kRowsKept]) {
+        waiting.clear();
+        return;
+    }
     const Colour* row = Row(top);
     for (const uint32_t x : waiting) {
         // A key starting inside the key of the last list on this line is
@@ -514,7 +520,8 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
     uint32_t earningValues = 0;
     // The two digit samples before, the key's last even ones at first.
     uint32_t twoBefore = kDigitKeyLength - 2 * kSampleStep, before = kDigitKeyLength - kSampleStep;
-    const std::vector<bool> repeats = RepeatedGrfids(list.grfids);
+    // One GRFID repeats none: no work, in the commonest reading of all.
+    const std::vector<bool> repeats = list.grfids.size() > 1 ? RepeatedGrfids(list.grfids) : std::vector<bool>();
     for (uint32_t sample = kFirstSlotStart; sample < end; sample += kSampleStep) {
         const uint32_t slot = (sample - kFirstSlotStart) / kSlotWidth;
         const uint32_t digit = digits[sample];

@@ -61,7 +61,9 @@
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
 // then the topmost, the leftmost, the smallest scale. A key starting inside
 // the key of a list already found on its line is that list read from the
-// wrong pixel, and is not read.
+// wrong pixel, and is not read. Nor is a line the same as the one above it:
+// none of its blocks stands apart from that row, or is close, so no reading
+// from it earns a point.
 //
 // The figures came from the PNG pictures of Debian packages: documentation
 // screenshots, game sprites and tiles, icons, window captures with text
@@ -242,6 +244,7 @@ private:
     };
     std::vector<FarthestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line
+    bool m_sameAsAbove[kRowsKept] = {};             // per ring row: the same pixels as the row above
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's
     GrfidList m_candidate;                // reused for every candidate

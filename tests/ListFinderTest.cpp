@@ -961,6 +961,15 @@ TEST(ListFinder, ConvertsSamplesInProportionToTheWidth)
     EXPECT_LT(wide, narrow * 1.1);
 }
 
+// A line the same as the one above it stands apart from nothing and is not
+// read: rows repeated below the first cost no reading at all.
+TEST(ListFinder, ReadsNoLineTheSameAsTheOneAbove)
+{
+    const uint64_t oneRow = SamplesConvertedIn(AlternatingReadings(1920, 1));
+    EXPECT_GT(oneRow, 1920u);
+    EXPECT_EQ(SamplesConvertedIn(AlternatingReadings(1920, 5)), oneRow);
+}
+
 // A reading turns into digits only the samples the decoding reads, a piece
 // at a time: the tests' three GRFIDs lie in the first piece of 64 samples,
 // their all-zero slot at sample 64 in the second, up to sample 128; of

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -150,6 +152,35 @@ Screenshot AlternatingReadings(uint32_t width, uint32_t height)
     }
     for (uint32_t y = 1; y < height; ++y)
         std::copy_n(line, width, picture.Line(y));
+    return picture;
+}
+
+Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftEachRow)
+{
+    constexpr uint32_t kUnit = 48;
+    constexpr unsigned char kStripe = 3;
+    const DigitKey key = TestKey();
+    std::mt19937 random(41);
+    Screenshot picture(width, height);
+    unsigned char* line = picture.Line(0);
+    std::array<unsigned, kDigitKeyLength> digits;
+    std::iota(digits.begin(), digits.end(), 0u);
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t unit = x / kUnit, at = x % kUnit;
+        if (at == 0)
+            std::shuffle(digits.begin(), digits.end(), random);
+        if (at < kDigitKeyLength)
+            line[x] = key[unit % 2 == 0 ? at : kDigitKeyLength - 1 - at];
+        else if (at < 2 * kDigitKeyLength)
+            line[x] = key[digits[at - kDigitKeyLength]];
+        else
+            line[x] = at % 2 == 0 ? kStripe : key[1];
+    }
+    for (uint32_t y = 1; y < height; ++y) {
+        const uint32_t shift = shiftEachRow % width;
+        std::copy_n(picture.Line(y - 1), width - shift, picture.Line(y) + shift);
+        std::copy_n(picture.Line(y - 1) + width - shift, shift, picture.Line(y));
+    }
     return picture;
 }
 

@@ -77,6 +77,14 @@ veltrask::DigitKey TestKey();
 // long ones'. Every row alike.
 Screenshot AlternatingReadings(uint32_t width, uint32_t height);
 
+// Rows of 48-pixel units, each the test key's 16 colours (in order in even
+// units, reversed in odd ones), a slot of those colours shuffled, and 16
+// pixels alternating between a colour outside the key and the key's digit
+// 1: a key at every unit, each read as one GRFID cut short, and weighed.
+// Every row alike, or, with `shiftEachRow`, each row the one above it moved
+// that many pixels right (round to the left edge), so that none is alike.
+Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftEachRow = 0);
+
 // Bands of three rows, on the middle one of each lists side by side in the
 // test key, each one GRFID longer than the one before and so with more
 // evidence: a better place turns up again and again along the row. The
