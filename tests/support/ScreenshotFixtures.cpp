@@ -184,6 +184,31 @@ Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftE
     return picture;
 }
 
+Screenshot KeysAtEveryScale(uint32_t width, uint32_t height)
+{
+    constexpr uint32_t kUnit = 48, kBand = 4;
+    const Screenshot units = KeysAndShuffledSlots(width, 1);
+    Screenshot picture(width, height);
+    unsigned char* line = picture.Line(0);
+    // Each unit of the one-row picture, its pixels made `scale` wide.
+    for (uint32_t x = 0, unit = 0; x < width; ++unit) {
+        const uint32_t scale = unit % kBand + 1;
+        for (uint32_t at = 0; at < kUnit * scale && x < width; ++at, ++x)
+            line[x] = units.Line(0)[(unit * kUnit + at / scale) % width];
+    }
+    for (uint32_t y = 1; y < height; ++y) {
+        const unsigned char* above = picture.Line(y - 1);
+        unsigned char* row = picture.Line(y);
+        if (y % kBand != 0) {
+            std::copy_n(above, width, row);
+        } else {
+            std::copy_n(above, width - 1, row + 1);
+            row[0] = above[width - 1];
+        }
+    }
+    return picture;
+}
+
 // PCX
 
 PcxHeaderFields PcxFields(uint32_t width, uint32_t height, uint16_t bytesPerLine)

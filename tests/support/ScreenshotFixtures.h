@@ -85,6 +85,11 @@ Screenshot AlternatingReadings(uint32_t width, uint32_t height);
 // that many pixels right (round to the left edge), so that none is alike.
 Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftEachRow = 0);
 
+// The units of KeysAndShuffledSlots drawn at scales 1 to 4 by turns along
+// each row, in bands of four rows alike, each band the one above it moved a
+// pixel right: keys to weigh at every scale at once.
+Screenshot KeysAtEveryScale(uint32_t width, uint32_t height);
+
 // Bands of three rows, on the middle one of each lists side by side in the
 // test key, each one GRFID longer than the one before and so with more
 // evidence: a better place turns up again and again along the row. The
