@@ -3,8 +3,8 @@
 // window's frame), random noise, and crafted rows, the hardest known for
 // the finder, each a small PNG: keys whose readings are long and short by
 // turns, ever-longer lists, and keys each followed by a slot of their own
-// colours (every row alike, each shifted from the one above, or at every
-// scale in bands), writes
+// colours (every row alike, each shifted from the one above, on rows
+// unlike their neighbours, or at every scale in bands), writes
 // each as an RGB PNG with the tests' file writer, and times, in this
 // process, libpng decoding that PNG row by row and the finder going through
 // its rows.
@@ -210,6 +210,7 @@ int main(int argc, char* argv[])
     const Screenshot keysAndSlots = KeysAndShuffledSlots(16384, 1024);
     const Screenshot keysAndSlotsShifted = KeysAndShuffledSlots(16384, 1024, 1);
     const Screenshot keysAtEveryScale = KeysAtEveryScale(16384, 1024);
+    const Screenshot keysOnUnlikeRows = KeysOnUnlikeRows(16384, 1024);
 #ifndef FINDER_BENCH_NO_PNG
     Measure("screenshot-like", RgbaPixels(screenshot), PngFile(screenshot, trueColour), width, runs);
     Measure("noise", noise, RgbPngFromRgba(width, height, noise), width, runs);
@@ -224,6 +225,8 @@ int main(int argc, char* argv[])
             PngFile(keysAndSlotsShifted, trueColour), keysAndSlotsShifted.width, runs);
     Measure("keys at every scale, 16384 x 1024", RgbaPixels(keysAtEveryScale), PngFile(keysAtEveryScale, trueColour),
             keysAtEveryScale.width, runs);
+    Measure("keys on rows unlike their neighbours, 16384 x 1024", RgbaPixels(keysOnUnlikeRows),
+            PngFile(keysOnUnlikeRows, trueColour), keysOnUnlikeRows.width, runs);
 #else
     Measure("screenshot-like", RgbaPixels(screenshot), {}, width, runs);
     Measure("noise", noise, {}, width, runs);
@@ -234,6 +237,8 @@ int main(int argc, char* argv[])
     Measure("keys and shuffled slots, each row shifted, 16384 x 1024", RgbaPixels(keysAndSlotsShifted), {},
             keysAndSlotsShifted.width, runs);
     Measure("keys at every scale, 16384 x 1024", RgbaPixels(keysAtEveryScale), {}, keysAtEveryScale.width, runs);
+    Measure("keys on rows unlike their neighbours, 16384 x 1024", RgbaPixels(keysOnUnlikeRows), {},
+            keysOnUnlikeRows.width, runs);
 #endif
     return 0;
 }

@@ -184,6 +184,15 @@ Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftE
     return picture;
 }
 
+Screenshot KeysOnUnlikeRows(uint32_t width, uint32_t height)
+{
+    Screenshot picture = KeysAndShuffledSlots(width, height, 1);
+    for (uint32_t y = 1; y < height; y += 2)
+        for (uint32_t x = 0; x < width; ++x)
+            picture.Line(y)[x] ^= 0x80;
+    return picture;
+}
+
 Screenshot KeysAtEveryScale(uint32_t width, uint32_t height)
 {
     constexpr uint32_t kUnit = 48, kBand = 4;

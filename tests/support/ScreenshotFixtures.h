@@ -85,6 +85,12 @@ Screenshot AlternatingReadings(uint32_t width, uint32_t height);
 // that many pixels right (round to the left edge), so that none is alike.
 Screenshot KeysAndShuffledSlots(uint32_t width, uint32_t height, uint32_t shiftEachRow = 0);
 
+// KeysAndShuffledSlots with each row shifted a pixel, every other row in
+// the other half of the palette: no row shares a colour with the rows
+// around it, so that each key stands apart and every reading is weighed in
+// full.
+Screenshot KeysOnUnlikeRows(uint32_t width, uint32_t height);
+
 // The units of KeysAndShuffledSlots drawn at scales 1 to 4 by turns along
 // each row, in bands of four rows alike, each band the one above it moved a
 // pixel right: keys to weigh at every scale at once.
