@@ -56,7 +56,7 @@ function checkWasm(wasm) {
 export function init(options = {}) {
   checkWasm(options.wasm);
   // The core is handed its .wasm, so it never looks for it: its own guess,
-  // a URL beside the script, cannot even be made under a blob: URL.
+  // a URL beside the script, cannot even be made under a blob: or data: URL.
   core ??= wasmBytes(options.wasm).then((wasmBinary) => createVeltraskCore({ wasmBinary, locateFile: (file) => file }));
   // A failed start is not kept: the next call tries again.
   core.catch(() => { core = null; });
