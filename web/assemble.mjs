@@ -14,6 +14,15 @@ import { Script } from 'node:vm';
 // in this order: each part imports only from parts before it.
 export const pageParts = ['wording', 'compare', 'clipboard', 'strip', 'overview', 'supervisor', 'view', 'input'];
 
+// `text` (of `file`, for the errors) with its exports made plain
+// declarations; any other import or export left cannot be put together.
+function plainDeclarations(file, text) {
+  text = text.replace(/^export (?=(async )?(function|class|const|let) )/gm, '');
+  const left = text.match(/^(import|export)\b.*/m);
+  if (left) throw new Error(`${file}: "${left[0]}" cannot be put together`);
+  return text;
+}
+
 // The parts in `dir` as one script: their imports dropped and their exports
 // made plain declarations, which share the script's one scope; so no two
 // parts may declare the same name.
@@ -28,9 +37,7 @@ export function pageScript(dir, parts = pageParts) {
         if (at < 0 || at >= index) throw new Error(`${file} imports ${from}, which does not come before it`);
         return '';
       });
-    text = text.replace(/^export (?=(async )?(function|class|const|let) )/gm, '');
-    const left = text.match(/^(import|export)\b.*/m);
-    if (left) throw new Error(`${file}: "${left[0]}" cannot be put together`);
+    text = plainDeclarations(file, text);
     for (const [, name] of text.matchAll(/^(?:async function|function|class|const|let) (\w+)/gm)) {
       if (declaredBy.has(name)) throw new Error(`${file} and ${declaredBy.get(name)} both declare ${name}`);
       declaredBy.set(name, file);
@@ -52,15 +59,6 @@ function without(name, text, ...cuts) {
   return text;
 }
 
-// The JavaScript module's wrapper, its functions made plain declarations.
-function wrapper(text) {
-  text = without('veltrask.mjs', text, "import createVeltraskCore from './veltrask-core.mjs';\n")
-    .replace(/^export (?=(async )?function )/gm, '');
-  const left = text.match(/^(import|export)\b.*/m);
-  if (left) throw new Error(`veltrask.mjs: "${left[0]}" cannot be put together`);
-  return text;
-}
-
 // The worker is one module, whose parts share its scope: the search's core
 // and the console tool as emscripten wrote them, the JavaScript module that
 // calls the core, and web/worker.js; their imports and exports are dropped.
@@ -70,7 +68,8 @@ export function workerScript(webDir, packageDir, consoleMjs) {
     without('veltrask-core.mjs', readFileSync(join(packageDir, 'veltrask-core.mjs'), 'utf8'),
       'export default createVeltraskCore;'),
     without(consoleMjs, readFileSync(consoleMjs, 'utf8'), 'export default createVeltraskConsole;'),
-    wrapper(readFileSync(join(packageDir, 'veltrask.mjs'), 'utf8')),
+    plainDeclarations('veltrask.mjs', without('veltrask.mjs', readFileSync(join(packageDir, 'veltrask.mjs'), 'utf8'),
+      "import createVeltraskCore from './veltrask-core.mjs';\n")),
     `const veltraskCoreWasmBase64 = "${base64(join(packageDir, 'veltrask-core.wasm'))}";`,
     `const veltraskConsoleWasmBase64 = "${base64(consoleMjs.replace(/\.mjs$/, '.wasm'))}";`,
     readFileSync(join(webDir, 'worker.js'), 'utf8'),

@@ -12,8 +12,7 @@ let core = null;  // the module instance, once asked for: a promise
 // The module's .wasm: bytes handed over, or fetched from the URL given, by
 // default the file beside this one. Nothing else is ever fetched.
 async function wasmBytes(wasm) {
-  if (wasm instanceof ArrayBuffer) return new Uint8Array(wasm);
-  if (ArrayBuffer.isView(wasm)) return new Uint8Array(wasm.buffer, wasm.byteOffset, wasm.byteLength);
+  if (isBytes(wasm)) return asUint8Array(wasm);
   const url = new URL(wasm ?? './veltrask-core.wasm', import.meta.url);
   if (url.protocol === 'file:' && typeof process === 'object' && process.versions?.node) {
     const { readFile } = await import('node:fs/promises');
@@ -28,6 +27,10 @@ function isBytes(value) {
   return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
 }
 
+// The bytes of an ArrayBuffer or of a view of one, where they lie.
+const asUint8Array = (bytes) => (bytes instanceof ArrayBuffer ? new Uint8Array(bytes)
+  : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+
 const isBlob = (value) => typeof Blob === 'function' && value instanceof Blob;
 
 // A Blob is copied into the module's memory a part at a time, so that a
@@ -35,8 +38,7 @@ const isBlob = (value) => typeof Blob === 'function' && value instanceof Blob;
 const blobPart = 16 * 1024 * 1024;
 async function copyIn(module, at, file) {
   if (!isBlob(file)) {
-    module.HEAPU8.set(file instanceof ArrayBuffer ? new Uint8Array(file)
-      : new Uint8Array(file.buffer, file.byteOffset, file.byteLength), at);
+    module.HEAPU8.set(asUint8Array(file), at);
     return;
   }
   for (let from = 0; from < file.size; from += blobPart) {

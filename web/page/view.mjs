@@ -9,7 +9,7 @@ import { showOverview } from './overview.mjs';
 import { showStrip } from './strip.mjs';
 import { forget, forgetWaiting } from './supervisor.mjs';
 import {
-  announcement, answerWords, compareWords, failedWords, fileGave, isSearchAnswer, listText, removeLabel,
+  announcement, answerWords, compareWords, failedWords, fileGave, isSearchAnswer, linePixel, listText, removeLabel,
   stalledWords, statusWords,
 } from './wording.mjs';
 
@@ -36,9 +36,9 @@ function published({ pixels, ...json }) {
 // A line to draw magnified, in its own pixels: its colours, and what was
 // read on it (`reading`'s end, stop and repeated, which are the picture's
 // pixels at `place`). Null for a line without colours.
-function lineToDraw(pixels, { grfids, end, stop, repeated }, { pixel, scale }) {
+function lineToDraw(pixels, { grfids, end, stop, repeated }, place) {
   if (!pixels?.rgba) return null;
-  const own = (x) => (x === null ? 0 : (x - pixel) / scale);
+  const own = (x) => (x === null ? 0 : linePixel(place, x));
   return { ...pixels, grfids, outcome: end, stopPixel: own(stop), repeatedPixel: own(repeated) };
 }
 

@@ -8,7 +8,7 @@ export const grfidCount = (n) => `${n} GRFID${n === 1 ? '' : 's'}`;
 
 // A pixel of the picture, from a pixel of the line read, and back.
 export const picturePixel = ({ pixel, scale }, x) => pixel + x * scale;
-const linePixel = ({ pixel, scale }, x) => (x - pixel) / scale;
+export const linePixel = ({ pixel, scale }, x) => (x - pixel) / scale;
 
 // A pixel's colour as a person can check it: its palette index where the
 // file has one, otherwise its colour in hex.
