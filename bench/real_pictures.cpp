@@ -2,6 +2,7 @@
 //
 //   real_pictures search LIST          every PNG named in LIST (a path a line)
 //   real_pictures paint LIST N SEED    N lists painted into pictures of LIST
+//   real_pictures line21 LIST SEED     line 21 of every picture of LIST of the game's kind
 //
 // `search` prints a line per picture: path, width, height, milliseconds to
 // decode it alone and to search the decoded rows, what the search reported
@@ -12,7 +13,17 @@
 // unconfirmed ("unconfirmed"), the picture, how the list was painted, the
 // evidence the painted place holds, what the search reported and the place
 // it kept unconfirmed.
+// `line21` takes the PNG pictures of the game's kind (8-bit palette or
+// grey) and prints, for each, how the game's reading of line 21 is
+// answered as the picture is ("as-is", only where it decodes to GRFIDs: none
+// of these the game painted), and once a list is painted there as the game
+// paints it, in 16 indexes of the picture's palette ("painted"): the
+// answer's kind, its evidence and the GRFIDs painted.
 #include "ScreenshotFixtures.h"
+#include "search/FindList.h"
+#include "search/PngFormat.h"
+
+#include <png.h>
 #include "search/ListFinder.h"
 #include "search/PictureRows.h"
 
@@ -341,6 +352,83 @@ int Paint(const std::vector<std::string>& paths, uint32_t count, uint64_t seed)
     return painted == count ? 0 : 1;
 }
 
+// A PNG of the game's kind as its indexes and palette; false for any other.
+bool DecodeIndexes(const std::string& path, Screenshot& picture)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bool gameKind = false;
+    uint32_t y = 0;
+    const PngRowReader reader{
+        [&](const PngRowFormat& format, const PngTransparency&) {
+            gameKind = format.bitDepth == 8 && format.channels == 1 && format.width >= kMinimumWidth &&
+                       format.height >= kMinimumHeight && uint64_t{format.width} * format.height <= (1u << 26);
+            if (!gameKind)
+                return false;
+            picture = Screenshot(format.width, format.height);
+            for (unsigned i = 0; i < 256; ++i)
+                picture.palette[i] = {format.palette[3 * i], format.palette[3 * i + 1], format.palette[3 * i + 2]};
+            if (format.colourType != PNG_COLOR_TYPE_PALETTE)
+                for (unsigned i = 0; i < 256; ++i)
+                    picture.palette[i] = {static_cast<unsigned char>(i), static_cast<unsigned char>(i),
+                                          static_cast<unsigned char>(i)};
+            return true;
+        },
+        [&](uint32_t row, const unsigned char* indexes) {
+            std::memcpy(picture.Line(row), indexes, picture.width);
+            y = row + 1;
+            return true;
+        }};
+    ByteSource source(file);
+    const PngRowsRead read = DecodePngRows(source, reader);
+    std::fclose(file);
+    return gameKind && read.failure == Failure::None && y == picture.height;
+}
+
+int Line21(const std::vector<std::string>& paths, uint64_t seed)
+{
+    Random random(seed);
+    for (const std::string& path : paths) {
+        Screenshot picture(1, 1);
+        if (!DecodeIndexes(path, picture))
+            continue;
+        const ListAnswer asIs = FindListInFile(path.c_str());
+        if (asIs.lineRead && !asIs.line21.list.grfids.empty())
+            std::printf("as-is\t%s\t%s\t%d\t%zu\n", path.c_str(), AnswerKindName(asIs.kind), asIs.evidence,
+                        asIs.line21.list.grfids.size());
+        // The game's key: 16 indexes of different colours (a palette often
+        // holds one colour at many indexes); its GRFIDs, as many as fit.
+        std::vector<unsigned char> indexes(256);
+        for (unsigned i = 0; i < 256; ++i)
+            indexes[i] = static_cast<unsigned char>(i);
+        std::shuffle(indexes.begin(), indexes.end(), random);
+        DigitKey key;
+        uint32_t keyed = 0;
+        for (const unsigned char index : indexes) {
+            const Rgb& colour = picture.palette[index];
+            const auto sameColour = [&](unsigned char other) {
+                const Rgb& c = picture.palette[other];
+                return c.red == colour.red && c.green == colour.green && c.blue == colour.blue;
+            };
+            if (keyed < kDigitKeyLength && std::none_of(key.begin(), key.begin() + keyed, sameColour))
+                key[keyed++] = index;
+        }
+        if (keyed < kDigitKeyLength)
+            continue;
+        const uint32_t room = (picture.width - kFirstSlotStart - 1) / kSlotWidth - 1;
+        std::vector<uint32_t> grfids;
+        while (grfids.size() < std::min<uint32_t>(1 + Below(random, 40), room))
+            grfids.push_back(RandomGrfid(random));
+        picture.PaintList(key, grfids);
+        const Bytes png = PngFile(picture);
+        const ListAnswer painted = FindListInMemory(png.data(), png.size());
+        std::printf("painted\t%s\t%s\t%d\t%zu\n", path.c_str(), AnswerKindName(painted.kind), painted.evidence,
+                    grfids.size());
+    }
+    return 0;
+}
+
 }  // namespace
 
 
@@ -350,6 +438,8 @@ int main(int argc, char* argv[])
         return Search(ReadList(argv[2]));
     if (argc >= 5 && std::strcmp(argv[1], "paint") == 0)
         return Paint(ReadList(argv[2]), static_cast<uint32_t>(std::atoi(argv[3])), std::strtoull(argv[4], nullptr, 10));
-    std::fputs("usage: real_pictures search LIST | paint LIST N SEED\n", stderr);
+    if (argc >= 4 && std::strcmp(argv[1], "line21") == 0)
+        return Line21(ReadList(argv[2]), std::strtoull(argv[3], nullptr, 10));
+    std::fputs("usage: real_pictures search LIST | paint LIST N SEED | line21 LIST SEED\n", stderr);
     return 2;
 }

@@ -98,6 +98,11 @@ std::string AnswerLine(const std::string& name, const ListAnswer& answer)
     case AnswerKind::Found:
         return shownName + Count(count) + ", found " + Where(answer) + Searched(answer) + ": " + Grfids(answer);
     case AnswerKind::Unconfirmed:
+        if (IsLine21Unconfirmed(answer))
+            return shownName + "no list for certain; " + Count(count) + " read on line " +
+                   std::to_string(kListLineIndex) + ", but it does not look painted (" +
+                   std::to_string(answer.evidence) + " of the " + std::to_string(answer.enoughEvidence) +
+                   " points a list there needs)" + Searched(answer) + ": " + Grfids(answer);
         return shownName + "no list for certain; " + Count(count) + " unconfirmed " + Where(answer) + " (" +
                std::to_string(answer.evidence) + " of the " + std::to_string(answer.enoughEvidence) +
                " points a list needs)" + Searched(answer) + ": " + Grfids(answer);

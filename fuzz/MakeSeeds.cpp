@@ -84,6 +84,7 @@ int main(int argc, char* argv[])
             {"ok-interlaced.png", PngFile(small, {Kind::Palette, 8, true})},
             {"bad-key.pcx", PcxFile(repeated)},
             {"unknown-colour.png", PngFile(unknown)},
+            {"sprite-sheet.png", PngFile(Cropped(SpriteSheet(), 0, 0, 225, 24))},  // line 21 not looking painted
             {"too-small.pcx", PcxFile(Screenshot(100, 21))},  // no room for the list line
             {"too-small.png", PngFile(Painted(99, 22))},
             {"pcx-bits-per-pixel.pcx", Pcx(bitsPerPixel, {})},

@@ -58,12 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(kind != AnswerKind::Read ||
           (answer.lineReading == LineReading::Decoded && answer.line == kListLineIndex && !answer.searched));
     Check(kind != AnswerKind::Found || answer.evidence >= answer.enoughEvidence);
-    Check(kind != AnswerKind::Unconfirmed ||
-          (answer.evidence >= ListFinder::kUnconfirmedEvidence && answer.evidence < answer.enoughEvidence));
+    // Unconfirmed: line 21's reading with too little evidence to be read,
+    // or a place the search kept.
+    const bool line21Kept = IsLine21Unconfirmed(answer);
+    Check(kind != AnswerKind::Unconfirmed || answer.evidence < answer.enoughEvidence);
+    Check(kind != AnswerKind::Unconfirmed || line21Kept || answer.evidence >= ListFinder::kUnconfirmedEvidence);
+    Check(!line21Kept || (answer.line == kListLineIndex && answer.pixel == 0 && answer.evidence < kLine21Evidence &&
+                          answer.atPlace.list.grfids == answer.line21.list.grfids));
     Check(kind != AnswerKind::Refused || answer.reason != Reason::None);
     Check(answer.searched ? answer.rowsSearched <= answer.height : answer.rowsSearched == 0);
     // A place found by colour is inside the rows searched, with its samples.
-    if (kind == AnswerKind::Found || kind == AnswerKind::Unconfirmed) {
+    if (kind == AnswerKind::Found || (kind == AnswerKind::Unconfirmed && !line21Kept)) {
         Check(answer.line + answer.scale <= answer.rowsSearched);
         Check(answer.atPlace.rgba.size() == 4 * static_cast<size_t>((answer.width - answer.pixel) / answer.scale));
     }

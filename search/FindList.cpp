@@ -182,19 +182,122 @@ ShownLine LineShown(const unsigned char* line, uint32_t width, const unsigned ch
     return shown;
 }
 
-// Keeps line 21 as read; a list there is the game's.
-void KeepLine21(ListAnswer& answer, const unsigned char* line, uint32_t width, const unsigned char* colours,
-                bool showing)
+// The game's reading of line 21, for a picture of its kind: the line
+// decoded as the game decodes it, and weighed as the search weighs a place
+// (ListFinder::Weigh), against lines 20 and 22, once line 22 is here or the
+// picture has ended. A list the game painted stands out from the lines
+// around it; a sprite sheet's line 21 can decode to GRFIDs too, and its
+// frames go on above and below it. So a reading decides the answer only
+// with kLine21Evidence points; one with fewer is kept unconfirmed there,
+// never read as a list, and the picture is searched.
+class Line21Reading {
+public:
+    // `colours`: the palette's 256 RGB triples, for drawing the line.
+    Line21Reading(ListAnswer& answer, const unsigned char* colours, bool showing)
+        : m_answer(answer), m_colours(colours), m_showing(showing)
+    {
+    }
+
+    // Row `y`, top first, as palette indexes and as the search's RGBA.
+    void Row(uint32_t y, const unsigned char* indexes, const unsigned char* rgba)
+    {
+        const size_t bytes = static_cast<size_t>(m_answer.width) * 4;
+        if (y + 1 == kListLineIndex) {
+            m_above.assign(rgba, rgba + bytes);
+        } else if (y == kListLineIndex) {
+            Decode(indexes, rgba);
+        } else if (y == kListLineIndex + 1 && m_weighing) {
+            Decide(rgba);
+        }
+    }
+
+    // After the last row given: a reading still waiting for line 22 is
+    // weighed without it.
+    void End()
+    {
+        if (m_weighing)
+            Decide(nullptr);
+    }
+
+    // Whether it wants line 22 still.
+    bool Weighing() const { return m_weighing; }
+    // Decoded to GRFIDs, with too little evidence to be read.
+    bool Unconfirmed() const { return m_unconfirmed; }
+
+    // The reading as the answer's place, where the search found no list.
+    void KeepUnconfirmed() const
+    {
+        m_answer.kind = AnswerKind::Unconfirmed;
+        KeepPlace();
+    }
+
+private:
+    void Decode(const unsigned char* indexes, const unsigned char* rgba)
+    {
+        const uint32_t width = m_answer.width;
+        m_answer.lineReading = LineReading::Decoded;
+        m_answer.lineRead = true;
+        m_answer.line21 = LineShown(indexes, width, m_colours, DecodeGrfidList(indexes, width), m_showing);
+        if (m_answer.line21.list.grfids.empty())
+            return;
+        m_line.assign(rgba, rgba + static_cast<size_t>(width) * 4);
+        // Each sample's digit, kDigitKeyLength for an index outside the key.
+        unsigned char digitOf[256];
+        std::fill(std::begin(digitOf), std::end(digitOf), static_cast<unsigned char>(kDigitKeyLength));
+        for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+            digitOf[indexes[digit]] = static_cast<unsigned char>(digit);
+        m_digits.resize(width);
+        for (uint32_t pixel = 0; pixel < width; ++pixel)
+            m_digits[pixel] = digitOf[indexes[pixel]];
+        m_weighing = true;
+    }
+
+    void Decide(const unsigned char* below)
+    {
+        m_weighing = false;
+        const auto colours = [](const unsigned char* rgba) {
+            return reinterpret_cast<const ListFinder::Colour*>(rgba);
+        };
+        m_evidence = ListFinder::Weigh(m_above.empty() ? nullptr : colours(m_above.data()), colours(m_line.data()),
+                                              below != nullptr ? colours(below) : nullptr, m_answer.width, 0, 1,
+                                              m_digits.data(), m_answer.line21.list);
+        if (m_evidence < kLine21Evidence) {
+            m_unconfirmed = true;
+            return;
+        }
+        m_answer.kind = AnswerKind::Read;
+        m_answer.reason = Reason::None;
+        KeepPlace();
+    }
+
+    void KeepPlace() const
+    {
+        m_answer.line = kListLineIndex;
+        m_answer.pixel = 0;
+        m_answer.scale = 1;
+        m_answer.atPlace = m_answer.line21;
+        m_answer.evidence = m_evidence;
+        m_answer.enoughEvidence = kLine21Evidence;
+        m_answer.othersFound = 0;
+    }
+
+    ListAnswer& m_answer;
+    const unsigned char* m_colours;
+    bool m_showing;
+    std::vector<unsigned char> m_above, m_line;  // RGBA
+    std::vector<unsigned char> m_digits;
+    int32_t m_evidence = 0;
+    bool m_weighing = false;
+    bool m_unconfirmed = false;
+};
+
+// A line of palette indexes in RGBA, for weighing it.
+void IndexesToRgba(const unsigned char* indexes, uint32_t width, const unsigned char* colours, unsigned char* rgba)
 {
-    answer.lineReading = LineReading::Decoded;
-    answer.lineRead = true;
-    answer.line21 = LineShown(line, width, colours, DecodeGrfidList(line, width), showing);
-    if (answer.line21.list.grfids.empty())
-        return;
-    answer.kind = AnswerKind::Read;
-    answer.reason = Reason::None;
-    answer.line = kListLineIndex;
-    answer.atPlace = answer.line21;
+    for (uint32_t pixel = 0; pixel < width; ++pixel) {
+        std::copy_n(colours + 3 * indexes[pixel], 3, rgba + 4 * pixel);
+        rgba[4 * pixel + 3] = 255;
+    }
 }
 
 // PCX: the game's reading of line 21 alone, the lines decoded down to it,
@@ -218,9 +321,12 @@ void ReadPcx(ByteSource& file, const FindOptions& options, ListAnswer& answer)
     const unsigned char* colours = decoder.Colours().data();
     if (options.showing)
         answer.overview.Begin(width, height);
-    const uint32_t lastLine = options.showing ? height : holdsLine ? kListLineIndex + 1 : 0;
+    // Line 22 too, to weigh line 21's reading against it.
+    const uint32_t lastLine = options.showing ? height : holdsLine ? std::min(height, kListLineIndex + 2) : 0;
+    Line21Reading reading(answer, colours, options.showing);
     try {
         std::vector<unsigned char> line(decoder.LineLength());
+        std::vector<unsigned char> rgba(static_cast<size_t>(width) * 4);
         bool zeros = false;  // the file ended before this line: it and the rest are zeros, already in `line`
         for (uint32_t y = 0; y < lastLine; ++y) {
             if (decoder.Exhausted() && !zeros) {
@@ -237,9 +343,12 @@ void ReadPcx(ByteSource& file, const FindOptions& options, ListAnswer& answer)
                 options.progress(Progress::Rows);
             if (options.showing)
                 answer.overview.AddIndexedRow(line.data(), colours);
-            if (holdsLine && y == kListLineIndex)
-                KeepLine21(answer, line.data(), width, colours, options.showing);
+            if (holdsLine && y + 1 >= kListLineIndex && y <= kListLineIndex + 1) {
+                IndexesToRgba(line.data(), width, colours, rgba.data());
+                reading.Row(y, line.data(), rgba.data());
+            }
         }
+        reading.End();
     } catch (const std::bad_alloc&) {
         if (answer.lineReading != LineReading::Decoded)
             answer.lineReading = LineReading::OutOfMemory;
@@ -253,13 +362,15 @@ void ReadPcx(ByteSource& file, const FindOptions& options, ListAnswer& answer)
     answer.kind = loaded ? AnswerKind::None : AnswerKind::Refused;
     if (loaded)
         answer.reason = Reason::PcxNotSearched;
+    if (reading.Unconfirmed())
+        reading.KeepUnconfirmed();
 }
 
 // PNG: one decode, whose rows the game's reading of line 21 and the search
 // both take. A picture of the kind the game saves (one 8-bit sample a
 // pixel: palette indexes, or grey levels taken as indexes) has its line 21
-// read as the rows pass; a list there ends the search, and the decode too
-// unless the picture is shown. Any other picture is searched, unless its
+// read as the rows pass; a list there that looks painted ends the search,
+// and the decode too unless the picture is shown. Any other picture is searched, unless its
 // header declares more pixels than the search takes: then only the rows up
 // to line 21 of a game's kind are decoded, and none of another.
 void ReadPng(ByteSource& file, const FindOptions& options, ListAnswer& answer)
@@ -268,10 +379,21 @@ void ReadPng(ByteSource& file, const FindOptions& options, ListAnswer& answer)
     std::unique_ptr<PngPixels> pixels;
     std::vector<unsigned char> rgba;
     std::array<unsigned char, 768> sampleColours{};
+    Line21Reading reading(answer, sampleColours.data(), options.showing);
     bool lineAwaited = false;  // a game's kind large enough to hold line 21, not read yet
     bool searching = false;
     bool shown = false;
     answer.lineReading = LineReading::Damaged;  // until the header is read
+    // Line 21's reading decided: a list there ends the search, and the
+    // decode too unless the picture is shown.
+    const auto lineDecided = [&] {
+        if (answer.kind == AnswerKind::Read) {
+            search.StopFinding();
+            searching = false;
+        } else if (searching) {
+            search.Announce();
+        }
+    };
     const PngRowReader reader{
         [&](const PngRowFormat& format, const PngTransparency& transparency) {
             const bool gameKind = format.bitDepth == 8 && format.channels == 1;
@@ -300,21 +422,22 @@ void ReadPng(ByteSource& file, const FindOptions& options, ListAnswer& answer)
             pixels->ToRgba(row, rgba.data());
             if (searching || shown)
                 search.Row(rgba.data());
-            if (lineAwaited && y == kListLineIndex) {
-                lineAwaited = false;
-                KeepLine21(answer, row, answer.width, sampleColours.data(), options.showing);
-                if (answer.kind == AnswerKind::Read) {
-                    search.StopFinding();
-                    searching = false;
-                } else if (searching) {
-                    search.Announce();
-                }
+            if (lineAwaited || reading.Weighing()) {
+                reading.Row(y, row, rgba.data());
+                lineAwaited = y < kListLineIndex;
+                // Decided on line 21 where it holds no list, else on line 22.
+                if ((y == kListLineIndex && !reading.Weighing()) || y == kListLineIndex + 1)
+                    lineDecided();
             }
-            return searching || shown || lineAwaited;
+            return searching || shown || lineAwaited || reading.Weighing();
         }};
     const PngRowsRead read = DecodePngRows(file, reader);
     const Failure failure = read.failure;
     answer.decoderMessage = read.libpngMessage;
+    if (reading.Weighing()) {
+        reading.End();
+        lineDecided();
+    }
     if (answer.kind == AnswerKind::Read)
         return;
     if (lineAwaited)
@@ -326,9 +449,13 @@ void ReadPng(ByteSource& file, const FindOptions& options, ListAnswer& answer)
     if (IsTooLargeToSearch(answer.width, answer.height)) {
         answer.kind = AnswerKind::Refused;
         answer.reason = Reason::TooLarge;
+        if (reading.Unconfirmed())
+            reading.KeepUnconfirmed();
         return;
     }
     search.End(stopped);
+    if (answer.kind != AnswerKind::Found && reading.Unconfirmed())
+        reading.KeepUnconfirmed();
 }
 
 // GIF, lossless WebP and BMP: decoded and searched. The size their header

@@ -8,7 +8,7 @@
 //   - PNG and PCX, the kinds the game saves, have the game's reading of
 //     line 21 first. A PNG is decoded row by row, and its rows go both to
 //     that reading, for a picture of the game's kind, and to the search,
-//     which a list on line 21 ends. A PCX, read by the game's own reader, is
+//     which a list on line 21 that looks painted ends. A PCX, read by the game's own reader, is
 //     not searched: only the game writes them, with the list on line 21.
 //   - GIF, lossless WebP and BMP are decoded and searched.
 //   - JPEG and lossy WebP are refused: their compression changes colours.
@@ -72,6 +72,14 @@ constexpr uint64_t kStreamByteLimit = uint64_t{1} << 30;
 // `width` x `height` picture, at most kStreamByteLimit.
 uint64_t StreamByteLimit(uint32_t width, uint32_t height);
 
+// The evidence a list the game's reading finds on line 21 needs to be read
+// (see ListFinder::Weigh), far less than a list found elsewhere needs: where
+// the game paints its list is known. Lists painted there as the game paints
+// them, in 16 colours of the picture's own palette, score 14 or more in
+// every 256-colour picture of bench/real-pictures, a sprite sheet's line
+// of frames going on above and below it far below 0.
+constexpr int32_t kLine21Evidence = 8;
+
 // A list's line as it was read, for drawing it.
 struct ShownLine {
     std::vector<unsigned char> rgba;     // each pixel's colour, 4 bytes; empty when the file gave no colours
@@ -117,6 +125,13 @@ struct ListAnswer {
     // The whole picture small, when asked for.
     Overview overview;
 };
+
+// Whether the answer's place is line 21 as the game reads it, decoded to
+// GRFIDs but with too little evidence that it was painted to be read.
+inline bool IsLine21Unconfirmed(const ListAnswer& answer)
+{
+    return answer.kind == AnswerKind::Unconfirmed && answer.lineRead && !answer.line21.list.grfids.empty();
+}
 
 // Whether the answer has a list at a place: read, found or unconfirmed.
 inline bool HasPlace(const ListAnswer& answer)

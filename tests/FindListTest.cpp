@@ -42,6 +42,23 @@ Bytes Uncompressed(const Screenshot& picture, PngFormat format = {})
     return PngFile(picture, format);
 }
 
+// What the game's reading decodes on the sprite sheet's line 21.
+std::vector<uint32_t> SpriteSheetLine21()
+{
+    const Screenshot sheet = SpriteSheet();
+    return DecodeGrfidList(sheet.Line(kListLineIndex), sheet.width).grfids;
+}
+
+// The example with one GRFID painted over its list in the list's own key.
+Screenshot OneGrfidInItsOwnColours()
+{
+    Screenshot picture = ExampleScreenshot();
+    DigitKey key;
+    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
+    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
+    return picture;
+}
+
 // The list away from line 21, as a window capture shows it.
 Screenshot InAWindow(uint32_t scale = 1) { return Framed(Painted(200, 30), 700, 300, 37, 60, scale); }
 
@@ -104,6 +121,17 @@ const AnswerCase kCases[] = {
      {AnswerKind::Read, Reason::None, kList, Place{21, 0, 1}}, LineReading::Decoded},
     {"a PCX file without a list on line 21", [] { return PcxFile(InAWindow()); },
      {AnswerKind::None, Reason::PcxNotSearched}, LineReading::Decoded},
+    // Line 21 decodes, but goes on above and below as no painted list does:
+    // kept unconfirmed, never read as a list.
+    {"a sprite sheet as a palette PNG", [] { return PngFile(SpriteSheet()); },
+     {AnswerKind::Unconfirmed, Reason::None, SpriteSheetLine21(), Place{21, 0, 1}, Outcome::LineEnd},
+     LineReading::Decoded},
+    {"a sprite sheet as a PCX file", [] { return PcxFile(SpriteSheet()); },
+     {AnswerKind::Unconfirmed, Reason::PcxNotSearched, SpriteSheetLine21(), Place{21, 0, 1}, Outcome::LineEnd},
+     LineReading::Decoded},
+    // The game's one-GRFID list in its toolbar's colours stands out enough there.
+    {"the example with one GRFID in its own colours", [] { return PngFile(OneGrfidInItsOwnColours()); },
+     {AnswerKind::Read, Reason::None, {0x4D470101}, Place{21, 0, 1}}, LineReading::Decoded},
     // A palette PNG the game's reading gets nothing from is searched, from
     // the lines it loaded.
     {"a palette PNG with the list elsewhere", [] { return PngFile(InAWindow()); },
@@ -276,11 +304,7 @@ TEST(FindList, SaysWhichLinesWereSearched)
 // The evidence of a place kept unconfirmed, against what a list needs.
 TEST(FindList, AShortListInThePicturesOwnColoursIsUnconfirmed)
 {
-    Screenshot picture = ExampleScreenshot();
-    DigitKey key;
-    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
-    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
-    const ListAnswer answer = FindList(OpenAsFile(PngFile(picture, TrueColour())));
+    const ListAnswer answer = FindList(OpenAsFile(PngFile(OneGrfidInItsOwnColours(), TrueColour())));
     EXPECT_EQ(answer.kind, AnswerKind::Unconfirmed);
     EXPECT_EQ(answer.atPlace.list.grfids, std::vector<uint32_t>{0x4D470101});
     EXPECT_GE(answer.evidence, ListFinder::kUnconfirmedEvidence);

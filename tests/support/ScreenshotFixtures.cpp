@@ -193,6 +193,24 @@ Screenshot KeysOnUnlikeRows(uint32_t width, uint32_t height)
     return picture;
 }
 
+Screenshot SpriteSheet()
+{
+    constexpr uint32_t kFrames = 9, kFrameWidth = 25, kShades = 15;
+    constexpr unsigned char kFirstShade = 100;
+    Screenshot sheet(kFrames * kFrameWidth, 363);
+    for (unsigned shade = 0; shade < kShades; ++shade) {
+        const auto level = static_cast<unsigned char>(60 + 12 * shade);
+        sheet.palette[kFirstShade + shade] = {level, static_cast<unsigned char>(level / 2), 40};
+    }
+    for (uint32_t y = 0; y < sheet.height; ++y)
+        for (uint32_t x = 0; x < sheet.width; ++x) {
+            const uint32_t inFrame = x % kFrameWidth;
+            sheet.Line(y)[x] = inFrame == 0 ? 0
+                                            : static_cast<unsigned char>(kFirstShade + (inFrame + y / 3) % kShades);
+        }
+    return sheet;
+}
+
 Screenshot KeysAtEveryScale(uint32_t width, uint32_t height)
 {
     constexpr uint32_t kUnit = 48, kBand = 4;

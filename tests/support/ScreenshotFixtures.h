@@ -96,6 +96,13 @@ Screenshot KeysOnUnlikeRows(uint32_t width, uint32_t height);
 // pixel right: keys to weigh at every scale at once.
 Screenshot KeysAtEveryScale(uint32_t width, uint32_t height);
 
+// A game's sprite sheet in 256 colours, 225 x 363: nine equal frames 25
+// pixels apart on a transparent background (index 0), each a body shaded
+// from left to right in 15 neighbouring shades, the shading moved a pixel
+// every third row. Line 21 begins with 16 different indexes and holds no
+// other, so the game's reading of it decodes 13 GRFIDs that nobody painted.
+Screenshot SpriteSheet();
+
 // Bands of three rows, on the middle one of each lists side by side in the
 // test key, each one GRFID longer than the one before and so with more
 // evidence: a better place turns up again and again along the row. The

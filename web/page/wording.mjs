@@ -113,6 +113,7 @@ function foundWords(answer) {
 // by eye: none found comes first.
 function unconfirmedWords(answer, layout) {
   const { line, pixel, grfids, evidence, enough } = answer;
+  if (answer.line21?.count > 0) return line21UnconfirmedWords(answer, layout);
   return {
     headline: `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`,
     where: `None found for certain: the place that looks most like a list, on line ${line} from pixel ` +
@@ -124,6 +125,25 @@ function unconfirmedWords(answer, layout) {
         `this place scores ${evidence} of the ${enough} points the search asks of a list. A list of one or ` +
         'two GRFIDs in colours the picture is full of often scores too little: if you know your list is this ' +
         'short, check the GRFIDs below against the game.',
+      ...cutSentences(answer),
+      ...partialSentences(answer),
+    ],
+  };
+}
+
+// Line 21 read as the game reads it, but not like a list the game painted:
+// a sprite sheet's or a drawing's line 21 can decode to GRFIDs too.
+function line21UnconfirmedWords(answer, { listLine }) {
+  const { grfids, evidence, enough, format } = answer;
+  return {
+    headline: `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`,
+    where: `Line ${listLine} reads as a list of ${grfidCount(grfids.length)}${ending(answer)}, but it does not look ` +
+      'painted by the game.',
+    why: [
+      `A list the game paints stands out from the lines above and below it; line ${listLine} here goes on into ` +
+        `them, as the rows of a sprite sheet or a drawing do: it scores ${evidence} of the ${enough} points the ` +
+        'game\'s own line asks. If this is a screenshot of the game, check the GRFIDs below against it.',
+      ...(format === 'pcx' ? [] : [`No list was found anywhere else in the picture either.`]),
       ...cutSentences(answer),
       ...partialSentences(answer),
     ],
