@@ -231,16 +231,13 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     // of the line before say nothing of this one.
     std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
     m_lastKeyEnd[scale] = 0;
+    m_lastListGrfids[scale] = 0;
     if (m_sameAsAbove[top % kRowsKept]) {
         waiting.clear();
         return;
     }
     const Colour* row = Row(top);
     for (const uint32_t x : waiting) {
-        // A key starting inside the key of the last list on this line is
-        // that list read from the wrong pixel, with the wrong digits.
-        if (x < m_lastKeyEnd[scale])
-            continue;
         if (KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) && FirstSlotIsInKey(row, x, scale) &&
             KeyBlocksAreUniform(top, x, scale) && !IsPassedOver(top, x, scale))
             ReadCandidate(top, x, scale, hasRowBelow);
@@ -363,15 +360,27 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
         }
         return;
     }
+    // A key starting inside the key of the last list on this line is that
+    // list read from another pixel, with other digits: not another place,
+    // and the reading that reads more GRFIDs is the list. Where the
+    // picture's own colour just before the key is none of the key's, the
+    // reading from there comes first, and a colour outside its key soon
+    // cuts it short.
+    const auto grfids = static_cast<uint32_t>(m_candidate.grfids.size());
+    if (x < m_lastKeyEnd[scale]) {
+        if (grfids <= m_lastListGrfids[scale])
+            return;
+    } else if (m_found) {
+        ++m_others;
+    }
     m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
+    m_lastListGrfids[scale] = grfids;
     if (!m_found) {
         m_found = true;
         m_hasUnconfirmed = false;
         m_unconfirmedWaits = false;
-    } else {
-        ++m_others;
-        if (!IsBetter(evidence, top, x, scale, m_best))
-            return;
+    } else if (!IsBetter(evidence, top, x, scale, m_best)) {
+        return;
     }
     Keep(m_best, evidence, top, x, scale);
 }

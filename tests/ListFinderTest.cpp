@@ -236,6 +236,31 @@ Screenshot ListAfterAListOfTheKeyReversed()
     return picture;
 }
 
+// A list from pixel 1, after a pixel of its key's last colour, as a list
+// painted over a picture whose colour is one of the key's: read from pixel
+// 0, its key is whole too, the last colour first, and the list's odd pixels
+// give one GRFID in that key, cut short by a colour outside it. That reading
+// comes first.
+Screenshot ListAfterItsKeysLastColour()
+{
+    Screenshot picture(200, 30);
+    unsigned char* line = picture.Line(kListLineIndex);
+    const DigitKey key = TestKey();
+    DigitKey fromPixel0;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        fromPixel0[digit] = key[(digit + kDigitKeyLength - 1) % kDigitKeyLength];
+    line[0] = key[kDigitKeyLength - 1];
+    PaintListLine(line + 1, picture.width - 1, key, {0x40CAFE12, 0x12345678, 0xCAFEF00D});
+    // The reading from pixel 0 samples pixel 16, its key's digit 0, and then
+    // the list's odd pixels.
+    unsigned char slot[kSlotWidth];
+    PaintGrfidSlot(slot, fromPixel0, 0x9B3E21C0);
+    for (uint32_t i = kSampleStep; i < kSlotWidth; i += kSampleStep)
+        line[kFirstSlotStart + i] = slot[i];
+    line[kFirstSlotStart + kSlotWidth] = 99;
+    return picture;
+}
+
 // The first list's reading on through the second: the second's key, its
 // GRFIDs with every digit d read as 15 - d, its all-zero slot as F's.
 const std::vector<uint32_t> kReadOnThroughTheReversedKey = {0x4D470110, 0x12345678, 0xDF9B5713, ~kList[0],
@@ -374,9 +399,12 @@ const FinderCase kCases[] = {
     // the first reading: read again, it would find nothing new.
     {"followed by another list of its key", AnotherListOfTheSameKeyAfterIt(),
      Found{21, 0, 1, {kList[0], kList[1], kList[2], 0x2064A8EC, kListOfTheSameKey[0], kListOfTheSameKey[1]}, 0}},
-    // A key starting inside the key of the list found on its line is not read.
+    // A key starting inside the key of the list found on its line is that
+    // list again: the reading of more GRFIDs stands, and is no other place.
     {"holding another from its key's second pixel", ListWithAnotherOneBlockOn(),
      Found{21, 0, 1, {0x40CAFE12, 0x12345678, 0xCAFEF00D}, 0}},
+    {"after a pixel of its key's last colour", ListAfterItsKeysLastColour(),
+     Found{21, 1, 1, {0x40CAFE12, 0x12345678, 0xCAFEF00D}, 0}},
     {"a key followed by colours outside it", KeyWithoutList(), std::nullopt},
     {"a key block at scale 2 that is not one colour",
      WithPixel(Framed(Painted(200, 30), 500, 120, 8, 10, 2), 8 + 2 * 5 + 1, 10 + 2 * 21 + 1, 200), std::nullopt},
