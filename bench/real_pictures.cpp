@@ -1,6 +1,6 @@
 // The finder on real pictures, which nobody here painted:
 //
-//   real_pictures search LIST          every PNG named in LIST (a path a line)
+//   real_pictures search LIST          every PNG or GIF named in LIST (a path a line)
 //   real_pictures paint LIST N SEED    N lists painted into pictures of LIST
 //   real_pictures line21 LIST SEED     line 21 of every picture of LIST of the game's kind
 //
@@ -75,8 +75,12 @@ bool Decode(const std::string& path, Picture* picture)
             ++y;
         },
     };
+    // GIF as the search reads it, every other file as PNG.
+    char signature[4] = {};
+    const bool gif = std::fread(signature, 1, 4, file) == 4 && std::memcmp(signature, "GIF8", 4) == 0;
+    std::rewind(file);
     ByteSource source(file);
-    const Failure result = ReadPngRows(source, sink);
+    const Failure result = gif ? ReadGifRows(source, sink) : ReadPngRows(source, sink);
     std::fclose(file);
     if (picture != nullptr)
         picture->height = y;
@@ -187,12 +191,54 @@ uint32_t Opaque(uint32_t red, uint32_t green, uint32_t blue)
     return colour;
 }
 
+uint32_t Channel(uint32_t colour, uint32_t channel) { return (colour >> (8 * channel)) & 0xFF; }
+
+// The picture drawn in a palette of 256 of its own colours, as a game draws
+// its pictures in its palette: the colours of 256 pixels at random, each
+// pixel turned into the nearest of them. Returns the palette.
+std::vector<uint32_t> DrawInAPalette(Picture& picture, Random& random)
+{
+    std::vector<uint32_t> palette;
+    for (int tries = 0; palette.size() < 256 && tries < 100000; ++tries) {
+        const uint32_t colour = PixelAt(picture, Below(random, picture.width), Below(random, picture.height));
+        if (std::find(palette.begin(), palette.end(), colour) == palette.end())
+            palette.push_back(colour);
+    }
+    // Nearest by the sum of squared channel differences, alpha included;
+    // looked up once per colour of 5 bits a channel.
+    std::vector<int32_t> nearest(size_t{1} << 20, -1);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint32_t colour = PixelAt(picture, x, y);
+            uint32_t cell = 0;
+            for (uint32_t channel = 0; channel < 4; ++channel)
+                cell = cell << 5 | Channel(colour, channel) >> 3;
+            if (nearest[cell] < 0) {
+                uint64_t best = UINT64_MAX;
+                for (size_t i = 0; i < palette.size(); ++i) {
+                    uint64_t distance = 0;
+                    for (uint32_t channel = 0; channel < 4; ++channel) {
+                        const int64_t d = int64_t{Channel(colour, channel)} - Channel(palette[i], channel);
+                        distance += static_cast<uint64_t>(d * d);
+                    }
+                    if (distance < best) {
+                        best = distance;
+                        nearest[cell] = static_cast<int32_t>(i);
+                    }
+                }
+            }
+            SetPixel(picture, x, y, palette[static_cast<size_t>(nearest[cell])]);
+        }
+    return palette;
+}
+
 // Sixteen different colours: at random, a ramp of one hue's shades as a
-// game's palette has them, or taken from the picture's own pixels.
-std::vector<uint32_t> KeyColours(const Picture& picture, Random& random, std::string& kind)
+// game's palette has them, taken from the picture's own pixels, or from a
+// palette of 256 of them the picture is then drawn in ("palette").
+std::vector<uint32_t> KeyColours(Picture& picture, Random& random, std::string& kind)
 {
     std::vector<uint32_t> key;
-    const uint32_t choice = Below(random, 3);
+    const uint32_t choice = Below(random, 4);
     const auto add = [&key](uint32_t colour) {
         if (std::find(key.begin(), key.end(), colour) == key.end())
             key.push_back(colour);
@@ -214,12 +260,19 @@ std::vector<uint32_t> KeyColours(const Picture& picture, Random& random, std::st
             return KeyColours(picture, random, kind);
         if (random() % 2)
             std::reverse(key.begin(), key.end());
-    } else {
+    } else if (choice == 2) {
         kind = "picture";
         for (int tries = 0; key.size() < kDigitKeyLength && tries < 100000; ++tries)
             add(PixelAt(picture, Below(random, picture.width), Below(random, picture.height)));
         if (key.size() < kDigitKeyLength)
             return KeyColours(picture, random, kind);
+    } else {
+        kind = "palette";
+        std::vector<uint32_t> palette = DrawInAPalette(picture, random);
+        if (palette.size() < kDigitKeyLength)
+            return KeyColours(picture, random, kind);
+        std::shuffle(palette.begin(), palette.end(), random);
+        key.assign(palette.begin(), palette.begin() + kDigitKeyLength);
     }
     return key;
 }

@@ -46,6 +46,26 @@ bool AllInTheRowsAround(const uint32_t* above, const uint32_t* below, uint32_t f
     return seen == all;
 }
 
+// Whether the key colours of the digit values in `values` (a bit each) of
+// the key at `x` lie within kCloseColours of one another in every channel.
+bool ValuesHardlyDiffer(const uint32_t* line, uint32_t x, uint32_t scale, uint32_t values)
+{
+    uint32_t low[4] = {255, 255, 255, 255}, high[4] = {};
+    for (uint32_t value = 0; value < kDigitKeyLength; ++value) {
+        if ((values & (1u << value)) == 0)
+            continue;
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            const uint32_t level = (line[x + scale * value] >> (8 * channel)) & 0xFF;
+            low[channel] = std::min(low[channel], level);
+            high[channel] = std::max(high[channel], level);
+        }
+    }
+    for (uint32_t channel = 0; channel < 4; ++channel)
+        if (high[channel] > low[channel] + ListFinder::kCloseColours)
+            return false;
+    return true;
+}
+
 // Bits [from, from + 64) of `bits`, which has a word to spare after the last
 // one read.
 uint64_t BitsFrom(const std::vector<uint64_t>& bits, uint32_t from)
@@ -566,6 +586,14 @@ int32_t ListFinder::Weigh(const Colour* above, const Colour* line, const Colour*
         for (uint32_t shift = 0; shift < 32; shift += 4)
             values |= 1u << ((grfid >> shift) & 0xF);
     const auto valueCount = static_cast<uint32_t>(__builtin_popcount(values));
+    // A list painted to be read has colours that can be told apart: one
+    // GRFID's key (the shades of an anti-aliased edge lie within
+    // kCloseColours of one another), and the digits of several GRFIDs of a
+    // few values (a dark dither's few near-identical colours).
+    constexpr uint32_t kEveryValue = (1u << kDigitKeyLength) - 1;
+    if ((list.grfids.size() == 1 && ValuesHardlyDiffer(line, x, scale, kEveryValue)) ||
+        (list.grfids.size() >= 2 && valueCount <= kOwnColourValues && ValuesHardlyDiffer(line, x, scale, values)))
+        digitPoints = std::min(digitPoints, 0);
     if (list.grfids.size() >= 2 && valueCount <= kFewDigitValues)
         digitPoints = std::min(digitPoints, 0);
     // Several GRFIDs whose every digit that earned is the one value are a

@@ -56,6 +56,12 @@
 //     numbers drawn from sixteen colours; and so do two GRFIDs or more
 //     whose digits that earn are all one value: one colour sprinkled over
 //     another, as a dither spreads it;
+//   - a list painted to be read has colours that can be told apart: the
+//     digits of one GRFID whose key's 16 colours lie within kCloseColours
+//     of one another in every channel (an anti-aliased edge's shades), and
+//     those of two GRFIDs or more of kOwnColourValues digit values or fewer
+//     whose colours do (a dark dither's few near-identical colours), earn
+//     nothing, though they may still cost;
 //   - a reading cut by a colour outside the key costs kCutCost: a list
 //     shows its end, at its all-zero slot or the picture's edge.
 // kEnoughEvidence points make a list. Among lists the most evidence wins,

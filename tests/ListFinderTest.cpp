@@ -599,6 +599,38 @@ Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, uint32_t colour
     return picture;
 }
 
+// The example's key with one GRFID, its sixteen colours shades of pink
+// `step` levels apart, as an anti-aliased edge's are, all far from the
+// grey toolbar.
+Screenshot ExampleInShades(unsigned char step)
+{
+    Screenshot picture = ExampleScreenshot();
+    DigitKey key;
+    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
+    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
+        const auto shade = static_cast<unsigned char>(step * digit);
+        picture.palette[picture.Line(kListLineIndex)[digit]] = {250, static_cast<unsigned char>(190 + shade),
+                                                                static_cast<unsigned char>(200 + shade)};
+    }
+    return picture;
+}
+
+// The example with two GRFIDs of the digits 3, 5 and 8, whose colours are
+// near-black shades within `spread` levels, as a dark dither's are.
+Screenshot ExampleInThreeDarkShades(unsigned char spread)
+{
+    Screenshot picture = ExampleScreenshot();
+    unsigned char* line = picture.Line(kListLineIndex);
+    DigitKey key;
+    std::copy_n(line, key.size(), key.begin());
+    PaintListLine(line, picture.width, key, {0x55358553, 0x85538358});
+    picture.palette[key[3]] = {20, 20, 24};
+    picture.palette[key[5]] = {static_cast<unsigned char>(20 + spread), 22, 20};
+    picture.palette[key[8]] = {22, 24, 22};
+    return picture;
+}
+
 EvidenceCase Place(const char* name, const Screenshot& picture, uint32_t line, uint32_t pixel, uint32_t scale,
                    int32_t points)
 {
@@ -618,10 +650,22 @@ EvidenceCase CropPlace(const char* name, uint32_t line, uint32_t pixel, int32_t 
 // below holds a few pixels along, 1 less for each digit carrying on a step
 // or in a GRFID read before it, nothing for the digits of
 // several GRFIDs of two values, or of a few values all in the rows around,
-// 2 less for a cut.
+// or of values whose colours hardly differ, 2 less for a cut.
 const EvidenceCase kEvidenceCases[] = {
     // 16 blocks apart; 19 new digits apart (57); 3 steps (-3).
     Place("the example's list", ExampleScreenshot(), kListLineIndex, 0, 1, 70),
+    // One GRFID in the example's key made shades a level apart, 15 across:
+    // the 16 blocks apart; its digits, of a key whose colours lie within
+    // kCloseColours of one another, earn nothing. Two levels apart, 30
+    // across, they earn as in the example's own colours (5).
+    Place("one GRFID in shades a level apart", ExampleInShades(1), kListLineIndex, 0, 1, 16),
+    Place("one GRFID in shades two levels apart", ExampleInShades(2), kListLineIndex, 0, 1, 21),
+    // Two GRFIDs of three values whose colours lie within kCloseColours:
+    // the 16 blocks apart, nothing for the digits. With one colour 30
+    // levels off, their six new digits apart earn (18).
+    Place("two GRFIDs of three dark shades", ExampleInThreeDarkShades(4), kListLineIndex, 0, 1, 16),
+    Place("two GRFIDs of three dark shades, one farther off", ExampleInThreeDarkShades(30), kListLineIndex, 0, 1,
+          34),
     // No row around: the key earns nothing, the 19 new digits 2 each (38);
     // 3 steps.
     Place("the example's list line alone", Cropped(ExampleScreenshot(), 0, kListLineIndex, 640, 1), 0, 0, 1, 35),
@@ -956,7 +1000,7 @@ TEST(ListFinder, ComparesColoursWithTheirAlpha)
         const auto digit = std::find(key.begin(), key.end(), picture.Line(kListLineIndex)[x]);
         if (digit == key.end())
             continue;
-        const unsigned char colour[] = {10, 20, 30, static_cast<unsigned char>(100 + (digit - key.begin()))};
+        const unsigned char colour[] = {10, 20, 30, static_cast<unsigned char>(100 + 8 * (digit - key.begin()))};
         std::copy_n(colour, 4, rgba.begin() + (static_cast<size_t>(kListLineIndex) * picture.width + x) * 4);
     }
     const std::optional<Found> found = Find(rgba, picture.width);
