@@ -252,6 +252,7 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
     m_lastKeyEnd[scale] = 0;
     m_lastListGrfids[scale] = 0;
+    m_lastListCut[scale] = false;
     if (m_sameAsAbove[top % kRowsKept]) {
         waiting.clear();
         return;
@@ -381,20 +382,23 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
         return;
     }
     // A key starting inside the key of the last list on this line is that
-    // list read from another pixel, with other digits: not another place,
-    // and the reading that reads more GRFIDs is the list. Where the
-    // picture's own colour just before the key is none of the key's, the
-    // reading from there comes first, and a colour outside its key soon
-    // cuts it short.
+    // list read from another pixel, with other digits: not another place.
+    // It takes that list's place only where a colour outside that list's
+    // key cut it short and it reads more GRFIDs: where the picture's colour
+    // just before the key is one of the key's, the reading from there comes
+    // first, and soon meets a colour outside its key. A list that shows its
+    // end stays: read from inside its key, its all-zero slot is no longer
+    // all zeros, and the reading runs on past it.
     const auto grfids = static_cast<uint32_t>(m_candidate.grfids.size());
     if (x < m_lastKeyEnd[scale]) {
-        if (grfids <= m_lastListGrfids[scale])
+        if (!m_lastListCut[scale] || grfids <= m_lastListGrfids[scale])
             return;
     } else if (m_found) {
         ++m_others;
     }
     m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
     m_lastListGrfids[scale] = grfids;
+    m_lastListCut[scale] = m_candidate.outcome == GrfidList::Outcome::UnknownColour;
     if (!m_found) {
         m_found = true;
         m_hasUnconfirmed = false;

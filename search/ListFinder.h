@@ -67,8 +67,9 @@
 // kEnoughEvidence points make a list. Among lists the most evidence wins,
 // then the topmost, the leftmost, the smallest scale. A key starting inside
 // the key of a list already found on its line is that list read from
-// another pixel: it takes that list's place only where it reads more
-// GRFIDs, and is never another place. Nor is a line the same as the one above it:
+// another pixel: it takes that list's place only where that list was cut
+// short by a colour outside its key and it reads more GRFIDs, and is never
+// another place. Nor is a line the same as the one above it:
 // none of its blocks stands apart from that row, or is close, so no reading
 // from it earns a point.
 //
@@ -252,6 +253,7 @@ private:
     std::vector<FarthestReadings> m_readings[kLargestScale + 1];
     uint32_t m_lastKeyEnd[kLargestScale + 1] = {};      // past the key of the last list on the line
     uint32_t m_lastListGrfids[kLargestScale + 1] = {};  // and how many GRFIDs it read
+    bool m_lastListCut[kLargestScale + 1] = {};         // and whether a colour outside its key cut it
     bool m_sameAsAbove[kRowsKept] = {};             // per ring row: the same pixels as the row above
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's
