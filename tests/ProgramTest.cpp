@@ -14,7 +14,6 @@
 // command interpreter's pause prompt are taken off before comparing.
 #include "ExampleScreenshot.h"
 #include "ScreenshotFixtures.h"
-#include "search/FindList.h"
 
 #include <gtest/gtest.h>
 
@@ -548,17 +547,15 @@ std::vector<ProgramCase> FindCases()
         return WebpFile({RiffChunk("VP8X", WebpCanvas(200, 30, kWebpIsAnimated)), RiffChunk("ANIM", Bytes(6, 0)),
                          RiffChunk("ANMF", WebpAnimationFrame(200, 30, frame))});
     };
-    // The sprite sheet's GRFIDs and evidence, as the search library gives them.
-    const Bytes sheet = PngFile(SpriteSheet());
-    const ListAnswer sheetAnswer = FindListInMemory(sheet.data(), sheet.size());
+    // The sprite sheet's GRFIDs, as the game's reading decodes them.
+    const Screenshot sheet = SpriteSheet();
     std::string spriteSheetIds;
-    for (const uint32_t grfid : sheetAnswer.atPlace.list.grfids) {
+    for (const uint32_t grfid : DecodeGrfidList(sheet.Line(kListLineIndex), sheet.width).grfids) {
         char hex[10];
         std::snprintf(hex, sizeof hex, " %08X", static_cast<unsigned>(grfid));
         spriteSheetIds += hex;
     }
     spriteSheetIds.erase(0, 1);
-    const int32_t spriteSheetEvidence = sheetAnswer.evidence;
     const std::string exampleIds = "4D470101 4D470102 44440111 12345678 52455001 434F0101 00000042";
     const std::string exampleJsonIds =
         R"(["4D470101","4D470102","44440111","12345678","52455001","434F0101","00000042"])";
@@ -593,8 +590,8 @@ std::vector<ProgramCase> FindCases()
              kExitSomeFileWithoutAList),
         // Line 21 decodes, but a sprite sheet's frames go on above and below it.
         Find("FindLine21NotLookingPainted", {"$DIR/sheet.png"}, {{"sheet.png", [] { return PngFile(SpriteSheet()); }}},
-             "$DIR/sheet.png: no list for certain; 13 GRFIDs read on line 21, but it does not look painted (" +
-                 std::to_string(spriteSheetEvidence) + " of the 8 points a list there needs): " + spriteSheetIds + "\n",
+             "$DIR/sheet.png: no list for certain; 13 GRFIDs read on line 21, but it does not look painted "
+             "(-70 of the 8 points a list there needs): " + spriteSheetIds + "\n",
              kExitSomeFileWithoutAList),
         // Damaged with no list in what was read, a file counts as not read;
         // cut before its first row, it was not read at all.
