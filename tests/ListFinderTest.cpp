@@ -236,6 +236,16 @@ Screenshot ListAfterAListOfTheKeyReversed()
     return picture;
 }
 
+// The test key turned by `blocks`: digit d has the colour of its digit d + blocks.
+DigitKey TurnedTestKey(uint32_t blocks)
+{
+    const DigitKey key = TestKey();
+    DigitKey turned;
+    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
+        turned[digit] = key[(digit + blocks) % kDigitKeyLength];
+    return turned;
+}
+
 // A list from pixel 1, after a pixel of its key's last colour, as a list
 // painted over a picture whose colour is one of the key's: read from pixel
 // 0, its key is whole too, the last colour first, and the list's odd pixels
@@ -246,9 +256,7 @@ Screenshot ListAfterItsKeysLastColour()
     Screenshot picture(200, 30);
     unsigned char* line = picture.Line(kListLineIndex);
     const DigitKey key = TestKey();
-    DigitKey fromPixel0;
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        fromPixel0[digit] = key[(digit + kDigitKeyLength - 1) % kDigitKeyLength];
+    const DigitKey fromPixel0 = TurnedTestKey(kDigitKeyLength - 1);
     line[0] = key[kDigitKeyLength - 1];
     PaintListLine(line + 1, picture.width - 1, key, {0x40CAFE12, 0x12345678, 0xCAFEF00D});
     // The reading from pixel 0 samples pixel 16, its key's digit 0, and then
@@ -275,9 +283,7 @@ Screenshot ListWithAnotherOneBlockOn()
     Screenshot picture(200, 30);
     unsigned char* line = picture.Line(kListLineIndex);
     const DigitKey key = TestKey();
-    DigitKey turned;
-    for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit)
-        turned[digit] = key[(digit + 1) % kDigitKeyLength];
+    const DigitKey turned = TurnedTestKey(1);
     const std::vector<uint32_t> grfids = {0x40CAFE12, 0x12345678, 0xCAFEF00D, 0};
     const std::vector<uint32_t> others = {0x9B3E21C7, 0x46E08A3D, 0x6D1C4F82, 0};
     std::copy(key.begin(), key.end(), line);
