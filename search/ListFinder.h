@@ -118,9 +118,10 @@ public:
     static constexpr uint32_t kShiftedKeyBlocks = 8;
     static constexpr int32_t kCutCost = 2;
     // The floor of a place kept unconfirmed: real pictures without a list
-    // rarely hold one (see bench/real-pictures); at 20 points three times
-    // as many did.
-    static constexpr int32_t kUnconfirmedEvidence = 21;
+    // rarely hold one (see bench/real-pictures: 3 of some 24,000 at 20
+    // points, where at 19 a set of 2,800 held 6), and a list of one GRFID
+    // of few digits, which can hardly earn more, is shown at its place.
+    static constexpr int32_t kUnconfirmedEvidence = 20;
 
     // For a picture `width` pixels wide.
     explicit ListFinder(uint32_t width);
