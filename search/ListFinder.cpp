@@ -259,6 +259,11 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     }
     const Colour* row = Row(top);
     for (const uint32_t x : waiting) {
+        // Inside the key of the last list on this line, a key is that list
+        // read from another pixel, which can take its place only where a
+        // colour outside that list's key cut it short (ReadCandidate).
+        if (x < m_lastKeyEnd[scale] && !m_lastListCut[scale])
+            continue;
         if (KeyCanStartAList(row, x, scale) && m_key.Fill(row, x, scale) && FirstSlotIsInKey(row, x, scale) &&
             KeyBlocksAreUniform(top, x, scale) && !IsPassedOver(top, x, scale))
             ReadCandidate(top, x, scale, hasRowBelow);
@@ -369,6 +374,20 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
     if (m_candidate.grfids.empty())
         return;
     m_readings[scale][x % (kSlotWidth * scale)].Add(Reading{x, x + scale * m_candidate.stopPixel});
+    // A key starting inside the key of the last list on this line is that
+    // list read from another pixel, with other digits: not another place.
+    // It takes that list's place only where a colour outside that list's
+    // key cut it short, and it reads more GRFIDs up to an end of its own:
+    // where the picture's colour just before the key is one of the key's,
+    // the reading from there comes first, and soon meets a colour outside
+    // its key. A list that shows its end stays: read from inside its key,
+    // its all-zero slot is no longer all zeros, and the reading runs on
+    // past it.
+    const auto grfids = static_cast<uint32_t>(m_candidate.grfids.size());
+    const bool insideLastList = x < m_lastKeyEnd[scale];
+    if (insideLastList &&
+        (grfids <= m_lastListGrfids[scale] || m_candidate.outcome == GrfidList::Outcome::UnknownColour))
+        return;
 
     const int32_t evidence = Weigh(top > 0 ? Row(top - 1) : nullptr, row, hasRowBelow ? Row(top + scale) : nullptr,
                                    m_width, x, scale, m_digits.data(), m_candidate);
@@ -381,21 +400,8 @@ void ListFinder::ReadCandidate(uint32_t top, uint32_t x, uint32_t scale, bool ha
         }
         return;
     }
-    // A key starting inside the key of the last list on this line is that
-    // list read from another pixel, with other digits: not another place.
-    // It takes that list's place only where a colour outside that list's
-    // key cut it short and it reads more GRFIDs: where the picture's colour
-    // just before the key is one of the key's, the reading from there comes
-    // first, and soon meets a colour outside its key. A list that shows its
-    // end stays: read from inside its key, its all-zero slot is no longer
-    // all zeros, and the reading runs on past it.
-    const auto grfids = static_cast<uint32_t>(m_candidate.grfids.size());
-    if (x < m_lastKeyEnd[scale]) {
-        if (!m_lastListCut[scale] || grfids <= m_lastListGrfids[scale])
-            return;
-    } else if (m_found) {
+    if (!insideLastList && m_found)
         ++m_others;
-    }
     m_lastKeyEnd[scale] = x + scale * kDigitKeyLength;
     m_lastListGrfids[scale] = grfids;
     m_lastListCut[scale] = m_candidate.outcome == GrfidList::Outcome::UnknownColour;

@@ -68,8 +68,8 @@
 // then the topmost, the leftmost, the smallest scale. A key starting inside
 // the key of a list already found on its line is that list read from
 // another pixel: it takes that list's place only where that list was cut
-// short by a colour outside its key and it reads more GRFIDs, and is never
-// another place. Nor is a line the same as the one above it:
+// short by a colour outside its key and it reads more GRFIDs up to an end
+// of its own, and is never another place. Nor is a line the same as the one above it:
 // none of its blocks stands apart from that row, or is close, so no reading
 // from it earns a point.
 //
