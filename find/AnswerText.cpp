@@ -97,15 +97,16 @@ std::string AnswerLine(const std::string& name, const ListAnswer& answer)
         return shownName + Count(count) + ", read " + Where(answer) + ": " + Grfids(answer);
     case AnswerKind::Found:
         return shownName + Count(count) + ", found " + Where(answer) + Searched(answer) + ": " + Grfids(answer);
-    case AnswerKind::Unconfirmed:
-        if (IsLine21Unconfirmed(answer))
-            return shownName + "no list for certain; " + Count(count) + " read on line " +
-                   std::to_string(kListLineIndex) + ", but it does not look painted (" +
-                   std::to_string(answer.evidence) + " of the " + std::to_string(answer.enoughEvidence) +
-                   " points a list there needs)" + Searched(answer) + ": " + Grfids(answer);
-        return shownName + "no list for certain; " + Count(count) + " unconfirmed " + Where(answer) + " (" +
-               std::to_string(answer.evidence) + " of the " + std::to_string(answer.enoughEvidence) +
-               " points a list needs)" + Searched(answer) + ": " + Grfids(answer);
+    case AnswerKind::Unconfirmed: {
+        // Line 21 as the game reads it is a place of its own, with a bar of its own.
+        const bool line21 = IsLine21Unconfirmed(answer);
+        const std::string place = line21 ? " read on line " + std::to_string(kListLineIndex) +
+                                               ", but it does not look painted"
+                                         : " unconfirmed " + Where(answer);
+        return shownName + "no list for certain; " + Count(count) + place + " (" + std::to_string(answer.evidence) +
+               " of the " + std::to_string(answer.enoughEvidence) + " points a list" + (line21 ? " there" : "") +
+               " needs)" + Searched(answer) + ": " + Grfids(answer);
+    }
     case AnswerKind::None:
         if (answer.reason == Reason::PcxNotSearched)
             return shownName + "no list on line " + std::to_string(kListLineIndex) +

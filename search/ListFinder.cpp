@@ -251,8 +251,6 @@ void ListFinder::ReadWaiting(uint32_t top, uint32_t scale, bool hasRowBelow)
     // of the line before say nothing of this one.
     std::fill(m_readings[scale].begin(), m_readings[scale].end(), FarthestReadings{});
     m_lastKeyEnd[scale] = 0;
-    m_lastListGrfids[scale] = 0;
-    m_lastListCut[scale] = false;
     if (m_sameAsAbove[top % kRowsKept]) {
         waiting.clear();
         return;

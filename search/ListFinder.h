@@ -252,9 +252,10 @@ private:
         void Add(const Reading& reading);
     };
     std::vector<FarthestReadings> m_readings[kLargestScale + 1];
-    uint32_t m_lastKeyEnd[kLargestScale + 1] = {};      // past the key of the last list on the line
-    uint32_t m_lastListGrfids[kLargestScale + 1] = {};  // and how many GRFIDs it read
-    bool m_lastListCut[kLargestScale + 1] = {};         // and whether a colour outside its key cut it
+    uint32_t m_lastKeyEnd[kLargestScale + 1] = {};  // past the key of the last list on the line, 0 for none
+    // While there is one: how many GRFIDs it read, and whether a colour outside its key cut it.
+    uint32_t m_lastListGrfids[kLargestScale + 1] = {};
+    bool m_lastListCut[kLargestScale + 1] = {};
     bool m_sameAsAbove[kRowsKept] = {};             // per ring row: the same pixels as the row above
     std::vector<unsigned char> m_digits;  // a candidate's samples as digits
     KeyTable m_key;                       // the candidate's

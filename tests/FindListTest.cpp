@@ -49,16 +49,6 @@ std::vector<uint32_t> SpriteSheetLine21()
     return DecodeGrfidList(sheet.Line(kListLineIndex), sheet.width).grfids;
 }
 
-// The example with one GRFID painted over its list in the list's own key.
-Screenshot OneGrfidInItsOwnColours()
-{
-    Screenshot picture = ExampleScreenshot();
-    DigitKey key;
-    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
-    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
-    return picture;
-}
-
 // The list away from line 21, as a window capture shows it.
 Screenshot InAWindow(uint32_t scale = 1) { return Framed(Painted(200, 30), 700, 300, 37, 60, scale); }
 
@@ -130,7 +120,7 @@ const AnswerCase kCases[] = {
      {AnswerKind::Unconfirmed, Reason::PcxNotSearched, SpriteSheetLine21(), Place{21, 0, 1}, Outcome::LineEnd},
      LineReading::Decoded},
     // The game's one-GRFID list in its toolbar's colours stands out enough there.
-    {"the example with one GRFID in its own colours", [] { return PngFile(OneGrfidInItsOwnColours()); },
+    {"the example with one GRFID in its own colours", [] { return PngFile(ExampleRepainted({0x4D470101})); },
      {AnswerKind::Read, Reason::None, {0x4D470101}, Place{21, 0, 1}}, LineReading::Decoded},
     // A palette PNG the game's reading gets nothing from is searched, from
     // the lines it loaded.
@@ -304,7 +294,7 @@ TEST(FindList, SaysWhichLinesWereSearched)
 // The evidence of a place kept unconfirmed, against what a list needs.
 TEST(FindList, AShortListInThePicturesOwnColoursIsUnconfirmed)
 {
-    const ListAnswer answer = FindList(OpenAsFile(PngFile(OneGrfidInItsOwnColours(), TrueColour())));
+    const ListAnswer answer = FindList(OpenAsFile(PngFile(ExampleRepainted({0x4D470101}), TrueColour())));
     EXPECT_EQ(answer.kind, AnswerKind::Unconfirmed);
     EXPECT_EQ(answer.atPlace.list.grfids, std::vector<uint32_t>{0x4D470101});
     EXPECT_GE(answer.evidence, ListFinder::kUnconfirmedEvidence);

@@ -610,10 +610,7 @@ Screenshot OwnColoursAround(const std::vector<uint32_t>& grfids, uint32_t colour
 // grey toolbar.
 Screenshot ExampleInShades(unsigned char step)
 {
-    Screenshot picture = ExampleScreenshot();
-    DigitKey key;
-    std::copy_n(picture.Line(kListLineIndex), key.size(), key.begin());
-    PaintListLine(picture.Line(kListLineIndex), picture.width, key, {0x4D470101});
+    Screenshot picture = ExampleRepainted({0x4D470101});
     for (uint32_t digit = 0; digit < kDigitKeyLength; ++digit) {
         const auto shade = static_cast<unsigned char>(step * digit);
         picture.palette[picture.Line(kListLineIndex)[digit]] = {250, static_cast<unsigned char>(190 + shade),
@@ -626,11 +623,8 @@ Screenshot ExampleInShades(unsigned char step)
 // near-black shades within `spread` levels, as a dark dither's are.
 Screenshot ExampleInThreeDarkShades(unsigned char spread)
 {
-    Screenshot picture = ExampleScreenshot();
-    unsigned char* line = picture.Line(kListLineIndex);
-    DigitKey key;
-    std::copy_n(line, key.size(), key.begin());
-    PaintListLine(line, picture.width, key, {0x55358553, 0x85538358});
+    Screenshot picture = ExampleRepainted({0x55358553, 0x85538358});
+    const unsigned char* key = picture.Line(kListLineIndex);
     picture.palette[key[3]] = {20, 20, 24};
     picture.palette[key[5]] = {static_cast<unsigned char>(20 + spread), 22, 20};
     picture.palette[key[8]] = {22, 24, 22};

@@ -1,5 +1,7 @@
 #include "ExampleScreenshot.h"
 
+#include <algorithm>
+
 using namespace veltrask;
 
 namespace {
@@ -54,5 +56,15 @@ Screenshot ExampleScreenshot()
         }
     }
     picture.PaintList(ExampleKey(), ExampleGrfids());
+    return picture;
+}
+
+Screenshot ExampleRepainted(const std::vector<uint32_t>& grfids)
+{
+    Screenshot picture = ExampleScreenshot();
+    unsigned char* line = picture.Line(kListLineIndex);
+    DigitKey key;
+    std::copy_n(line, key.size(), key.begin());
+    PaintListLine(line, picture.width, key, grfids);
     return picture;
 }

@@ -11,3 +11,6 @@
 std::vector<uint32_t> ExampleGrfids();
 
 Screenshot ExampleScreenshot();
+
+// The example with `grfids` painted over its list, in the list's own key.
+Screenshot ExampleRepainted(const std::vector<uint32_t>& grfids);

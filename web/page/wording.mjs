@@ -108,6 +108,8 @@ function foundWords(answer) {
   };
 }
 
+const unconfirmedHeadline = (grfids) => `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`;
+
 // Where no place held evidence enough, the one that came closest, shown
 // apart from a found list for a person who knows the list is short to check
 // by eye: none found comes first.
@@ -115,7 +117,7 @@ function unconfirmedWords(answer, layout) {
   const { line, pixel, grfids, evidence, enough } = answer;
   if (answer.line21?.count > 0) return line21UnconfirmedWords(answer, layout);
   return {
-    headline: `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`,
+    headline: unconfirmedHeadline(grfids),
     where: `None found for certain: the place that looks most like a list, on line ${line} from pixel ` +
       `${pixel}${drawnAs(answer)}${ending(answer)}, stands out too little from the picture around it to be ` +
       'sure it is one.',
@@ -136,7 +138,7 @@ function unconfirmedWords(answer, layout) {
 function line21UnconfirmedWords(answer, { listLine }) {
   const { grfids, evidence, enough, format } = answer;
   return {
-    headline: `No GRFID list found for certain; ${grfidCount(grfids.length)} unconfirmed, below`,
+    headline: unconfirmedHeadline(grfids),
     where: `Line ${listLine} reads as a list of ${grfidCount(grfids.length)}${ending(answer)}, but it does not look ` +
       'painted by the game.',
     why: [
